@@ -1,0 +1,176 @@
+#include "library/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kao::library {
+namespace {
+
+std::string Describe(int err) { return std::strerror(err); }
+
+Result<File> OpenWith(const std::string& path, int flags)
+{
+    File file;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return MakeError("file-missing", "文件不存在：" + path);
+        if ((flags & O_ACCMODE) != O_RDONLY && (err == EACCES || err == EROFS || err == EPERM))
+            return MakeError("file-unwritable", "文件不能写入（只读或没有权限）：" + path);
+        return MakeError("file-unreadable", "文件无法打开：" + path + "（" + Describe(err) + "）");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return MakeError("file-unreadable", "不是普通文件：" + path);
+    }
+    return File::Adopt(fd, st.st_size, path);
+}
+
+}  // namespace
+
+File File::Adopt(int fd, int64_t size, std::string path)
+{
+    File f;
+    f.fd_ = fd;
+    f.size_ = size;
+    f.path_ = std::move(path);
+    return f;
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), size_(other.size_), path_(std::move(other.path_))
+{
+    other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        size_ = other.size_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File::~File() { close(); }
+
+void File::close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+Result<File> File::OpenRead(const std::string& path) { return OpenWith(path, O_RDONLY); }
+Result<File> File::OpenReadWrite(const std::string& path) { return OpenWith(path, O_RDWR); }
+
+bool File::readAt(int64_t pos, void* dst, std::size_t n) const
+{
+    if (fd_ < 0 || pos < 0 || static_cast<uint64_t>(pos) > static_cast<uint64_t>(size_) ||
+        n > static_cast<uint64_t>(size_ - pos))
+        return false;
+    auto* out = static_cast<uint8_t*>(dst);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd_, out, n, pos);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        pos += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+Status File::writeAt(int64_t pos, const void* src, std::size_t n)
+{
+    const auto* in = static_cast<const uint8_t*>(src);
+    while (n > 0) {
+        const ssize_t put = ::pwrite(fd_, in, n, pos);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0)
+            return MakeError("write-failed", "写入文件失败：" + path_ + "（" + Describe(errno) + "）");
+        in += put;
+        pos += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    if (pos > size_) size_ = pos;
+    return Ok();
+}
+
+Status File::sync()
+{
+    if (::fsync(fd_) != 0)
+        return MakeError("flush-failed", "无法把文件写到磁盘：" + path_ + "（" + Describe(errno) + "）");
+    return Ok();
+}
+
+static void SyncFolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+Status WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, bool flush)
+{
+    const std::string temp = path + ".part";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return MakeError("file-unwritable", "无法创建文件：" + temp + "（" + Describe(errno) + "）");
+    File file = File::Adopt(fd, 0, temp);
+    if (auto s = file.writeAt(0, bytes.data(), bytes.size()); !s) {
+        file.close();
+        ::unlink(temp.c_str());
+        return s;
+    }
+    if (flush)
+        if (auto s = file.sync(); !s) {
+            file.close();
+            ::unlink(temp.c_str());
+            return s;
+        }
+    file.close();
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return MakeError("file-unwritable", "无法写入文件：" + path + "（" + Describe(err) + "）");
+    }
+    if (flush) SyncFolderOf(path);
+    return Ok();
+}
+
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int64_t maxBytes)
+{
+    auto file = File::OpenRead(path);
+    if (!file) return file.error();
+    if (file->size() > maxBytes)
+        return MakeError("file-too-large", "文件太大：" + path);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(file->size()));
+    if (!file->readAt(0, bytes.data(), bytes.size()))
+        return MakeError("file-unreadable", "读取文件失败：" + path);
+    return bytes;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Status RemoveFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return MakeError("remove-failed", "无法删除文件：" + path + "（" + Describe(errno) + "）");
+    SyncFolderOf(path);
+    return Ok();
+}
+
+}  // namespace kao::library

@@ -1,0 +1,243 @@
+#include "library/library_writer.h"
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "library/corner_mask.h"
+#include "library/format.h"
+#include "library/journal.h"
+#include "library/le.h"
+#include "library/library_reader.h"
+#include "library_fixture.h"
+
+namespace kao::library {
+namespace {
+
+using testing::MakeSet;
+using testing::PatternPortrait;
+using testing::ReadBytes;
+using testing::TempDir;
+
+constexpr uint16_t kRaw = 0;
+
+struct Snapshot {
+    std::array<std::vector<uint8_t>, 3> files;
+    explicit Snapshot(const SetPaths& p) : files{ReadBytes(p[0]), ReadBytes(p[1]), ReadBytes(p[2])} {}
+};
+
+TEST(CornerMask, FortyPointsStaircaseAndFourAtBottomRight)
+{
+    int masked = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) masked += IsTotalZero(x, y) == 0;
+    EXPECT_EQ(masked, 40);
+    const std::tuple<int, int, int> cases[] = {{0, 0, 0},   {59, 59, 0},  {4, 0, 0},   {5, 0, 99},  {59, 58, 0},
+                                               {57, 59, 0}, {56, 59, 99}, {59, 55, 99}, {58, 58, 99}, {60, 0, 99},
+                                               {-1, 0, 99}, {0, 55, 0},  {2, 58, 0}};
+    for (auto [x, y, want] : cases) EXPECT_EQ(IsTotalZero(x, y), want) << x << "," << y;
+}
+
+TEST(LibraryWriter, WritesRawPayloadsAndSizesAndNothingElse)
+{
+    TempDir dir;
+    const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
+    const Snapshot before(paths);
+    const auto portrait = PatternPortrait(40);
+    ASSERT_TRUE(WritePortraits(paths, 1, portrait, {dir.path("journal")}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("journal")));
+
+    for (int s = 0; s < 3; ++s) {
+        const PortraitDims& d = kPortraitDims[s];
+        const std::vector<uint8_t> after = ReadBytes(paths[s]);
+        ASSERT_EQ(after.size(), before.files[s].size());
+        File file = std::move(*File::OpenRead(paths[s]));
+        const LibraryTables tables = *ReadTables(file);
+        const int64_t payload = tables.entryPos[1] + kRawPixelsOffset;
+        const int64_t payloadBytes = RawPayloadBytes(d.side);
+        const int64_t sizeTable = tables.header.sizeTablePos;
+
+        // Outside the payload and element 1 of the size table, not one byte changes.
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const bool inPayload = static_cast<int64_t>(i) >= payload && static_cast<int64_t>(i) < payload + payloadBytes;
+            const bool inSize = static_cast<int64_t>(i) >= sizeTable + 12 && static_cast<int64_t>(i) < sizeTable + 24;
+            if (!inPayload && !inSize) ASSERT_EQ(after[i], before.files[s][i]) << "size " << s << " byte " << i;
+        }
+        EXPECT_EQ(tables.width(1), d.width);
+        EXPECT_EQ(tables.height(1), d.height);
+
+        for (int y = 0; y < d.side; ++y)
+            for (int x = 0; x < d.side; ++x) {
+                const uint8_t* p = after.data() + payload + (static_cast<int64_t>(y) * d.side + x) * 4;
+                const uint8_t* src = portrait[s].pixels.data() + (static_cast<std::size_t>(y) * d.width + x) * 4;
+                if (x >= d.width || y >= d.height) {
+                    ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) << "outside " << x << "," << y;
+                } else if (s == 2 && IsTotalZero(x, y) == 0) {
+                    ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0) << "mask " << x << "," << y;
+                } else {
+                    ASSERT_TRUE(p[0] == src[0] && p[1] == src[1] && p[2] == src[2] && p[3] == 255) << x << "," << y;
+                }
+            }
+
+        // The reader shows it upright.
+        Library lib;
+        ASSERT_TRUE(lib.open(paths[s]));
+        PixelGrid grid;
+        ASSERT_TRUE(lib.read(1, grid));
+        const auto visible = VisiblePixels(grid);
+        EXPECT_EQ(std::equal(visible.begin() + 4 * 5, visible.begin() + 4 * 50, portrait[s].pixels.begin() + 4 * 5), true);
+    }
+}
+
+// Every refusal happens before the first byte: all three files stay byte-identical.
+TEST(LibraryWriter, RefusalsLeaveEveryFileUntouched)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> kinds;
+        int cg;
+        std::function<void(const SetPaths&)> prepare;
+        const char* tag;
+    };
+    auto shrinkS = [](const SetPaths& p) {
+        // An S file with one entry less than the others.
+        std::vector<uint8_t> f = ReadBytes(p[2]);
+        WriteU32(f.data() + kHeaderEntryCount, ReadU32(f.data() + kHeaderEntryCount) - 1);
+        std::ofstream(p[2], std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    };
+    auto narrowL = [](int cg) {
+        // The L entry holds a 128-wide texture: a 256-wide payload would not fit.
+        return [cg](const SetPaths& p) {
+            TempDir unused;
+            LibraryBuilder b;
+            for (int i = 0; i < 3; ++i) {
+                const int w = i == cg ? 96 : 240, h = i == cg ? 120 : 240;
+                b.add(RawEntry(w, h, testing::Pattern(w, h, i)));
+            }
+            ASSERT_TRUE(b.writeTo(p[0]));
+        };
+    };
+    const Case cases[] = {
+        {"CG beyond the S file's tables", {kRaw, kRaw, kRaw}, 2, shrinkS, "cg-out-of-range"},
+        {"negative CG", {kRaw, kRaw, kRaw}, -1, nullptr, "cg-out-of-range"},
+        {"block-compressed entry", {kRaw, kBlockKind, kRaw}, 1, nullptr, "entry-compressed"},
+        {"payload past the end of the file", {kRaw, kRaw, kRaw}, 2, narrowL(2), "payload-outside"},
+        {"payload over the next entry", {kRaw, kRaw, kRaw}, 1, narrowL(1), "payload-overlaps"},
+        {"missing M file", {kRaw, kRaw, kRaw}, 1, [](const SetPaths& p) { std::filesystem::remove(p[1]); }, "file-missing"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const SetPaths paths = MakeSet(dir, c.kinds);
+        if (c.prepare) c.prepare(paths);
+        const Snapshot before(paths);
+        const bool mExisted = std::filesystem::exists(paths[1]);
+        auto s = WritePortraits(paths, c.cg, PatternPortrait(3), {dir.path("journal")});
+        ASSERT_FALSE(s) << c.name;
+        EXPECT_EQ(s.error().tag, c.tag) << c.name << ": " << s.error().message;
+        for (int i = 0; i < 3; ++i)
+            if (std::filesystem::exists(paths[i])) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << c.name << " file " << i;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("journal"))) << c.name;
+        EXPECT_EQ(std::filesystem::exists(paths[1]), mExisted) << "a missing library is never created";
+    }
+}
+
+TEST(LibraryWriter, WrongPictureSizesAndUnwritableFilesAreRefused)
+{
+    TempDir dir;
+    const SetPaths paths = MakeSet(dir, {kRaw, kRaw});
+    const Snapshot before(paths);
+    auto portrait = PatternPortrait(1);
+    portrait[1] = testing::PatternPicture(120, 96, 1);
+    auto s = WritePortraits(paths, 0, portrait, {dir.path("journal")});
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().tag, "picture-size");
+
+    if (::geteuid() != 0) {  // root writes through a read-only mode
+        ::chmod(paths[2].c_str(), 0444);
+        s = WritePortraits(paths, 0, PatternPortrait(1), {dir.path("journal")});
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error().tag, "file-unwritable");
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]);
+}
+
+TEST(LibraryWriter, BatchReportsEveryProblemAndKeepsUnchangedSizes)
+{
+    TempDir dir;
+    const SetPaths paths = MakeSet(dir, {kRaw, kBlockKind, kRaw});
+    PortraitWrite bad1{1, {}};
+    bad1.pictures[0] = testing::PatternPicture(240, 240, 1);
+    PortraitWrite bad2{7, {}};
+    bad2.pictures[2] = testing::PatternPicture(60, 60, 1);
+    const auto errors = CheckPortraitWrites(paths, {bad1, bad2});
+    ASSERT_EQ(errors.size(), 4u) << "compressed L of CG 1, and CG 7 missing from all three files";
+
+    // Only M of CG 2: L and S keep their bytes.
+    const Snapshot before(paths);
+    PortraitWrite onlyM{2, {}};
+    onlyM.pictures[1] = testing::PatternPicture(96, 120, 99);
+    ASSERT_TRUE(WritePortraitBatch(paths, {onlyM}, {dir.path("journal")}));
+    EXPECT_EQ(ReadBytes(paths[0]), before.files[0]);
+    EXPECT_EQ(ReadBytes(paths[2]), before.files[2]);
+    EXPECT_NE(ReadBytes(paths[1]), before.files[1]);
+}
+
+TEST(LibraryWriter, SaveKilledBetweenLAndMRollsBackEveryByte)
+{
+    TempDir dir;
+    const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
+    const Snapshot before(paths);
+    const std::string journal = dir.path("journal");
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        WriteOptions options{journal};
+        options.afterSize = [](PortraitSize size) {
+            if (size == PortraitSize::L) ::raise(SIGKILL);
+        };
+        (void)WritePortraits(paths, 1, PatternPortrait(77), options);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    EXPECT_NE(ReadBytes(paths[0]), before.files[0]) << "L was written before the kill";
+    EXPECT_EQ(ReadBytes(paths[1]), before.files[1]);
+
+    auto rolled = RollBackJournal(journal);
+    ASSERT_TRUE(rolled) << rolled.error().message;
+    EXPECT_EQ(*rolled, RollBack::RolledBack);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "file " << i;
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(*RollBackJournal(journal), RollBack::NothingToDo);
+}
+
+TEST(Journal, DamagedJournalIsKeptAndReported)
+{
+    TempDir dir;
+    const SetPaths paths = MakeSet(dir, {kRaw});
+    ASSERT_TRUE(WriteJournal(dir.path("j"), {{paths[0], 100, {1, 2, 3}}}));
+    std::vector<uint8_t> bytes = ReadBytes(dir.path("j"));
+    for (std::size_t cut : {bytes.size() - 1, std::size_t{10}}) {
+        std::vector<uint8_t> damaged = bytes;
+        if (cut == 10) damaged[20] ^= 1; else damaged.resize(cut);
+        std::ofstream(dir.path("j"), std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+        const Snapshot before(paths);
+        auto r = RollBackJournal(dir.path("j"));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().tag, "journal-corrupt");
+        EXPECT_TRUE(std::filesystem::exists(dir.path("j")));
+        EXPECT_EQ(ReadBytes(paths[0]), before.files[0]);
+    }
+}
+
+}  // namespace
+}  // namespace kao::library

@@ -1,0 +1,52 @@
+#include "text/caption_table.h"
+
+#include <array>
+
+#include "browser/category_table.h"
+
+namespace kao::text {
+namespace {
+
+constexpr CaptionWindow B = CaptionWindow::Browser;
+constexpr CaptionWindow E = CaptionWindow::Editor;
+
+constexpr std::array<Caption, 8> kBrowserCaptions{{
+    {B, "Command1", kNotAnArray, "搜索史武将"},
+    {B, "Cmd_CGPG", 0, "①"},
+    {B, "Cmd_CGPG", 1, "②"},
+    {B, "Cmd_CGPG", 2, "③"},
+    {B, "Cmd_CGPG", 3, "④"},
+    {B, "Cmd_CGPG", 4, "⑤"},
+    {B, "Cmd_CGPG", 5, "⑥"},
+    {B, "Cmd_Change", kNotAnArray, "编辑头像"},
+}};
+
+constexpr std::array<Caption, 6> kEditorCaptions{{
+    {E, "Command5", kNotAnArray, "浏览现有图片"},
+    {E, "Label6", kNotAnArray, "双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"},
+    {E, "Label5", kNotAnArray, "目标编辑："},
+    {E, "Command10", kNotAnArray, "导出当前选择头像"},
+    {E, "Command1", kNotAnArray, "保存到选择CG库"},
+    {E, "Command6", kNotAnArray, "退          出"},
+}};
+
+}  // namespace
+
+std::vector<Caption> CaptionTable(Edition edition)
+{
+    std::vector<Caption> table(kBrowserCaptions.begin(), kBrowserCaptions.end());
+    int row = 0;
+    for (const browser::CategoryRow& category : browser::CategoryTable(edition)) {
+        table.push_back({B, "Com_CG", row++, category.label});
+    }
+    table.insert(table.end(), kEditorCaptions.begin(), kEditorCaptions.end());
+    return table;
+}
+
+std::string CaptionText(const Caption& caption, Script script, CodeTables& tables)
+{
+    if (script == Script::Simplified) return std::string(caption.text);
+    return tables.GbToBig5(caption.text);
+}
+
+}  // namespace kao::text

@@ -1,0 +1,20 @@
+#pragma once
+// The conversions for Qt texts, for the windows: GbToBig5(label->text()) and back.
+
+#include <QString>
+
+#include "text/code_tables.h"
+
+namespace kao::text {
+
+inline QString GbToBig5(const QString& text)
+{
+    return QString::fromStdString(GbToBig5(std::string_view(text.toStdString())));
+}
+
+inline QString Big5ToGb(const QString& text)
+{
+    return QString::fromStdString(Big5ToGb(std::string_view(text.toStdString())));
+}
+
+}  // namespace kao::text

@@ -1,0 +1,16 @@
+#pragma once
+// Dialog service for command-line tools: messages are printed, questions take the answer that
+// changes nothing, and file or folder dialogs count as cancelled.
+
+#include "platform/dialogs.h"
+
+namespace kao::platform {
+
+class StderrDialogs final : public DialogService {
+public:
+    MessageAnswer ShowMessage(const Message& message) override;
+    QString OpenFile(const QString& title, const QString& filter) override;
+    QString ChooseFolder(const QString& title) override;
+};
+
+}  // namespace kao::platform

@@ -1,0 +1,38 @@
+#pragma once
+// A dialog service for tests of every room: it records each dialog it is asked to show and
+// answers from queues the test fills (or with the cautious answer when a queue is empty).
+
+#include "platform/dialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+namespace kao::platform::testing {
+
+struct RecordedDialog {
+    enum class Kind { Message, OpenFile, ChooseFolder };
+    Kind kind = Kind::Message;
+    Message message;  // for Kind::Message
+    QString title;    // for OpenFile and ChooseFolder
+    QString filter;   // for OpenFile
+};
+
+class RecordingDialogs final : public DialogService {
+public:
+    MessageAnswer ShowMessage(const Message& message) override;
+    QString OpenFile(const QString& title, const QString& filter) override;
+    QString ChooseFolder(const QString& title) override;
+
+    std::deque<MessageAnswer> answers;  // next message answers, front first
+    std::deque<QString> files;          // next open-file results
+    std::deque<QString> folders;        // next choose-folder results
+
+    std::vector<RecordedDialog> shown;
+
+    // The texts of the messages shown, in order: the shortest way to compare in a test.
+    QStringList MessageTexts() const;
+};
+
+}  // namespace kao::platform::testing

@@ -9,20 +9,25 @@
 namespace kao::library {
 namespace {
 
-// The field whose expansion is nearest to an 8-bit value.
+// For each 8-bit value, the field whose expansion is nearest to it.
 template <std::size_t N>
-int NearestField(const std::array<uint8_t, N>& table, int value)
+std::array<uint8_t, 256> NearestFieldTable(const std::array<uint8_t, N>& expand)
 {
-    int best = 0;
-    for (int v = 1; v < static_cast<int>(N); ++v)
-        if (std::abs(table[v] - value) < std::abs(table[best] - value)) best = v;
-    return best;
+    std::array<uint8_t, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        int best = 0;
+        for (int v = 1; v < static_cast<int>(N); ++v)
+            if (std::abs(expand[v] - value) < std::abs(expand[best] - value)) best = v;
+        table[value] = static_cast<uint8_t>(best);
+    }
+    return table;
 }
 
 uint16_t Pack565(int b, int g, int r)
 {
-    return static_cast<uint16_t>(NearestField(kExpand5, r) << 11 | NearestField(kExpand6, g) << 5 |
-                                 NearestField(kExpand5, b));
+    static const auto nearest5 = NearestFieldTable(kExpand5);
+    static const auto nearest6 = NearestFieldTable(kExpand6);
+    return static_cast<uint16_t>(nearest5[r] << 11 | nearest6[g] << 5 | nearest5[b]);
 }
 
 void EncodeBlock(const uint8_t* src, std::size_t pitch, uint8_t* block)

@@ -42,7 +42,7 @@ BuilderEntry BlockEntry(int width, int height, const std::vector<uint8_t>& bgrx)
 }
 
 template <typename Sink>
-void LibraryBuilder::emit(Sink&& sink) const
+void LibraryBuilder::writeParts(Sink&& sink) const
 {
     const int64_t count = static_cast<int64_t>(entries_.size());
     const int64_t offsetTablePos = kHeaderSize;
@@ -77,7 +77,7 @@ void LibraryBuilder::emit(Sink&& sink) const
 std::vector<uint8_t> LibraryBuilder::bytes() const
 {
     std::vector<uint8_t> out;
-    emit([&](const uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); });
+    writeParts([&](const uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); });
     return out;
 }
 
@@ -87,7 +87,7 @@ Status LibraryBuilder::writeTo(const std::string& path) const
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return MakeError("file-unwritable", "无法创建文件：" + temp);
     bool ok = true;
-    emit([&](const uint8_t* p, std::size_t n) { ok = ok && std::fwrite(p, 1, n, f) == n; });
+    writeParts([&](const uint8_t* p, std::size_t n) { ok = ok && std::fwrite(p, 1, n, f) == n; });
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());

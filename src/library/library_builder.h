@@ -32,7 +32,7 @@ public:
 
 private:
     template <typename Sink>
-    void emit(Sink&& sink) const;
+    void writeParts(Sink&& sink) const;
 
     std::string tag_;
     std::vector<BuilderEntry> entries_;

@@ -128,6 +128,9 @@ std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<
 Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options)
 {
     if (options.journalPath.empty()) return MakeError("no-journal", "没有保存日志的位置，不能写入");
+    // A journal still on disk holds the only copy of an interrupted save's old bytes.
+    if (FileExists(options.journalPath))
+        return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复再保存：" + options.journalPath);
     Checked c = CheckAll(paths, writes);
     if (!c.errors.empty()) return Combine(c.errors);
 

@@ -211,6 +211,9 @@ TEST(LibraryWriter, SaveKilledBetweenLAndMRollsBackEveryByte)
     ASSERT_TRUE(std::filesystem::exists(journal));
     EXPECT_NE(ReadBytes(paths[0]), before.files[0]) << "L was written before the kill";
     EXPECT_EQ(ReadBytes(paths[1]), before.files[1]);
+    auto again = WritePortraits(paths, 0, PatternPortrait(5), {journal});
+    ASSERT_FALSE(again) << "a new save must not replace the pending journal";
+    EXPECT_EQ(again.error().tag, "journal-pending");
 
     auto rolled = RollBackJournal(journal);
     ASSERT_TRUE(rolled) << rolled.error().message;

@@ -1,0 +1,23 @@
+// kaotool: the command-line companion of the portrait editor.
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <iostream>
+#include <memory>
+
+#include "tool/tool.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // Only the demo draws text (fonts need a GUI application); it needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (!args.empty() && args[0] == "demo") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    kao::tool::Io io{std::cout, std::cerr};
+    return kao::tool::Run(args, io);
+}

@@ -1,0 +1,91 @@
+// kaotool demo DIR: a ready demo installation. DIR is the program folder (Set.ini in manual mode,
+// code tables, names); DIR/game holds the game folder with all six libraries.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "library/format.h"
+#include "library/library_builder.h"
+#include "platform/program_folder.h"
+#include "tool/demo_portraits.h"
+#include "tool/demo_setup.h"
+#include "tool/picture_io.h"
+#include "tool/tool.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::tool {
+namespace {
+
+// Both editions' main categories end at CG 1597; the added set holds its first category.
+constexpr int kMainCount = 1598;
+constexpr int kAddedCount = 240;
+// From here on the main set is raw: the registered generals of both editions, where users save.
+constexpr int kFirstRawMainCg = 1277;
+
+const char* const kMainNames[3] = {"KAO_l.V13", "KAO_M.V13", "KAO_s.V13"};
+const char* const kAddedNames[3] = {"EDIT_KAO_l.V13", "EDIT_KAO_M.v13", "EDIT_KAO_s.V13"};
+
+Status WriteSet(const QString& grp, LibrarySet set)
+{
+    const int count = set == LibrarySet::Main ? kMainCount : kAddedCount;
+    for (int s = 0; s < 3; ++s) {
+        const auto size = static_cast<PortraitSize>(s);
+        const library::PortraitDims& d = library::kPortraitDims[s];
+        library::LibraryBuilder builder;
+        for (int cg = 0; cg < count; ++cg) {
+            const library::Picture picture = PictureFromImage(DrawDemoPortrait(set, cg, size));
+            const bool raw = set == LibrarySet::Added || cg >= kFirstRawMainCg;
+            builder.add(raw ? library::RawEntry(d.width, d.height, picture.pixels)
+                            : library::BlockEntry(d.width, d.height, picture.pixels));
+        }
+        const char* name = set == LibrarySet::Main ? kMainNames[s] : kAddedNames[s];
+        if (auto st = builder.writeTo(QDir(grp).filePath(QString::fromLatin1(name)).toStdString()); !st) return st;
+    }
+    return Ok();
+}
+
+Status WriteText(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return MakeError("file-unwritable", (u"无法写入文件："_s + path).toStdString());
+    return Ok();
+}
+
+}  // namespace
+
+int CmdDemo(const Arguments& a, Io& io)
+{
+    const QString root = QFileInfo(QString::fromStdString(a.positional[0])).absoluteFilePath();
+    const QString game = root + u"/game/"_s;
+    const QString grp = game + u"grp"_s;
+    const QString editData = root + u"/documents/Zemtra/Velmora13/EDIT/SETDATA/EDATA000.13S"_s;
+    if (!QDir().mkpath(grp) || !QDir().mkpath(QFileInfo(editData).path()))
+        return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + grp.toStdString()));
+
+    for (LibrarySet set : {LibrarySet::Main, LibrarySet::Added})
+        if (auto s = WriteSet(grp, set); !s) return Report(io, s.error());
+
+    // The game's edit-data file: nothing reads it, the settings tool shows whether it exists.
+    if (auto s = WriteText(editData, {}); !s) return Report(io, s.error());
+
+    QByteArray names;
+    for (int cg = 0; cg < 1277; ++cg) names += DemoLabel(cg).toUtf8() + '\n';
+    if (auto s = WriteText(root + u"/names.txt"_s, names); !s) return Report(io, s.error());
+
+    if (auto s = WriteDemoSettings(root, game, game, editData); !s) return Report(io, s.error());
+    for (const QString& table : {u"GB.DAT"_s, u"BIG5.DAT"_s}) {
+        const QString from = platform::FindDataFile(table);
+        const QString to = root + u'/' + table;
+        if (from.isEmpty() || QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) continue;
+        QFile::remove(to);
+        if (!QFile::copy(from, to)) return Report(io, MakeError("file-unwritable", "无法复制 " + table.toStdString()));
+    }
+    io.out << "demo=" << root.toStdString() << "\ngame=" << game.toStdString() << '\n';
+    return kExitOk;
+}
+
+}  // namespace kao::tool

@@ -1,0 +1,105 @@
+// kaotool's commands over one library file: info, list, grid, export, export-all.
+
+#include <QDir>
+#include <QString>
+
+#include "library/file.h"
+#include "library/library_reader.h"
+#include "tool/picture_io.h"
+#include "tool/tool.h"
+
+namespace kao::tool {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+Result<library::Library> OpenFile(const std::string& path)
+{
+    library::Library lib;
+    if (auto s = lib.open(path); !s) return s.error();
+    return lib;
+}
+
+}  // namespace
+
+int CmdInfo(const Arguments& a, Io& io)
+{
+    auto lib = OpenFile(a.positional[0]);
+    if (!lib) return Report(io, lib.error());
+    const library::LibraryHeader& h = lib->tables().header;
+    std::string tag;
+    for (uint8_t c : h.tag) tag += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
+    io.out << "tag=" << tag << "\nEntryCount=" << h.entryCount << "\nOffsetTablePos=" << h.offsetTablePos
+           << "\nSizeCount=" << h.sizeCount << "\nSizeTablePos=" << h.sizeTablePos << '\n';
+    return kExitOk;
+}
+
+int CmdList(const Arguments& a, Io& io)
+{
+    auto lib = OpenFile(a.positional[0]);
+    if (!lib) return Report(io, lib.error());
+    const int count = lib->tables().header.entryCount;
+    for (int cg = 0; cg < count; ++cg) {
+        auto e = lib->entry(cg);
+        if (!e) {
+            io.out << cg << ' ' << lib->tables().entryPos[static_cast<std::size_t>(cg)] << " unreadable:" << e.error().tag << '\n';
+            continue;
+        }
+        io.out << cg << ' ' << e->pos << ' ' << (e->payload == library::PayloadKind::Block ? "block" : "raw") << ' '
+               << e->width << ' ' << e->height << ' ' << e->side << '\n';
+    }
+    return kExitOk;
+}
+
+int CmdGrid(const Arguments& a, Io& io)
+{
+    auto cg = IntegerArgument(a.positional[1], "CG");
+    if (!cg) return Report(io, cg.error());
+    auto lib = OpenFile(a.positional[0]);
+    if (!lib) return Report(io, lib.error());
+    library::PixelGrid grid;
+    if (auto s = lib->read(*cg, grid); !s) return Report(io, s.error());
+    const std::string& out = a.positional[2];
+    if (!a.has("overwrite") && library::FileExists(out))
+        return Report(io, MakeError("file-exists", "文件已存在（要替换请加 --overwrite）：" + out));
+    if (auto s = library::WriteFileAtomically(out, grid.pixels); !s) return Report(io, s.error());
+    return kExitOk;
+}
+
+int CmdExport(const Arguments& a, Io& io)
+{
+    auto cg = IntegerArgument(a.positional[1], "CG");
+    if (!cg) return Report(io, cg.error());
+    auto lib = OpenFile(a.positional[0]);
+    if (!lib) return Report(io, lib.error());
+    library::PixelGrid grid;
+    if (auto s = lib->read(*cg, grid); !s) return Report(io, s.error());
+    if (grid.width == 0 || grid.height == 0)
+        return Report(io, MakeError("picture-empty", "CG " + a.positional[1] + " 的可见尺寸为 0，没有图片可导出"));
+    if (auto s = SavePicture(ImageFromGrid(grid), Q(a.positional[2]), a.has("overwrite")); !s) return Report(io, s.error());
+    return kExitOk;
+}
+
+int CmdExportAll(const Arguments& a, Io& io)
+{
+    auto lib = OpenFile(a.positional[0]);
+    if (!lib) return Report(io, lib.error());
+    const QString dir = Q(a.positional[1]);
+    if (!QDir().mkpath(dir)) return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + a.positional[1]));
+    int written = 0, skipped = 0;
+    library::PixelGrid grid;
+    const int count = lib->tables().header.entryCount;
+    for (int cg = 0; cg < count; ++cg) {
+        if (!lib->read(cg, grid) || grid.width == 0 || grid.height == 0) {
+            ++skipped;
+            continue;
+        }
+        const QString out = QDir(dir).filePath(QString::number(cg) + QStringLiteral(".png"));
+        if (auto s = SavePicture(ImageFromGrid(grid), out, a.has("overwrite")); !s) return Report(io, s.error());
+        ++written;
+    }
+    io.out << "written=" << written << "\nunreadable=" << skipped << '\n';
+    return kExitOk;
+}
+
+}  // namespace kao::tool

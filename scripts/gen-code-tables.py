@@ -126,7 +126,11 @@ for my $a (0xC6 .. 0xC8) {
   }
 }
 '''
-    out = subprocess.run(["perl", "-e", script], check=True, capture_output=True, text=True).stdout
+    try:
+        out = subprocess.run(["perl", "-MEncode::TW", "-e", script], check=True, capture_output=True,
+                             text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        sys.exit(f"gen-code-tables: Perl with Encode::TW is needed for the ETEN cells ({e})")
     cells = {}
     for line in out.splitlines():
         code, cp = line.split()

@@ -17,6 +17,8 @@ for exe in "$top"/build-fuzz/fuzz/*/fuzz_*; do
   name=$(basename "$exe")
   corpus="$top/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
+  seed="$(dirname "$exe")/seed_$name"
+  if [ -x "$seed" ]; then "$seed" "$corpus"; fi
   echo "fuzz: $name for ${secs}s"
   "$exe" -max_total_time="$secs" -max_len=300000 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" \
     >"$top/build-fuzz/$name.log" 2>&1 || { tail -n 40 "$top/build-fuzz/$name.log"; echo "fuzz: $name FAILED"; exit 1; }

@@ -26,6 +26,8 @@ const std::vector<Command>& Commands()
         {"write", "write [--home DIR] [--edition base|pk] --set main|added --cg N L M S", {"home", "edition", "set", "cg"}, {}, 3, 3, CmdWrite},
         {"paths", "paths [--home DIR] [--edition base|pk]", {"home", "edition"}, {}, 0, 0, CmdPaths},
         {"demo", "demo DIR", {}, {}, 1, 1, CmdDemo},
+        {"gb2big5", "gb2big5 TEXT", {}, {}, 1, 1, CmdGbToBig5},
+        {"big52gb", "big52gb TEXT", {}, {}, 1, 1, CmdBig5ToGb},
     };
     return commands;
 }

@@ -93,6 +93,14 @@ TEST(Kaotool, InfoListGridAndExportShowTheFile)
     EXPECT_EQ(all.out, "written=3\nunreadable=0\n");
 }
 
+TEST(Kaotool, ConvertsBetweenTheScripts)
+{
+    const Outcome big5 = RunTool({"gb2big5", "搜索史武将 ABC"});
+    ASSERT_EQ(big5.status, kExitOk) << big5.err;
+    EXPECT_EQ(big5.out, "搜索史武將 ABC\n");
+    EXPECT_EQ(RunTool({"big52gb", "編輯頭像"}).out, "编辑头像\n");
+}
+
 TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
 {
     TempDir dir;

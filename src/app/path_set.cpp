@@ -15,7 +15,7 @@ double AutoReadPath(const QString& settingsPath, platform::DialogService& dialog
     return SettingNumber(ReadSetting(settingsPath, SettingKey::AutoReadPath, dialogs));
 }
 
-QString FolderSetting(const QString& settingsPath, SettingKey key, platform::DialogService& dialogs)
+QString PathSetting(const QString& settingsPath, SettingKey key, platform::DialogService& dialogs)
 {
     const QString value = TrimBlanks(ReadSetting(settingsPath, key, dialogs));
     return value.isEmpty() ? value : platform::LocalPath(value);
@@ -68,9 +68,9 @@ PathSet ResolvePathSet(Edition edition, const QString& settingsPath, platform::D
         paths.addedFolder = paths.gameFolder;
         paths.editDataPath = UnderDocuments(QString::fromUtf16(kDocumentsEditData));
     } else if (PathModeOf(AutoReadPath(settingsPath, dialogs)) == PathMode::Manual) {
-        paths.gameFolder = FolderSetting(settingsPath, SettingKey::GamePath, dialogs);
-        paths.editDataPath = FolderSetting(settingsPath, SettingKey::EditDataPath, dialogs);
-        paths.addedFolder = FolderSetting(settingsPath, SettingKey::AddedLibraryFolder, dialogs);
+        paths.gameFolder = PathSetting(settingsPath, SettingKey::GamePath, dialogs);
+        paths.editDataPath = PathSetting(settingsPath, SettingKey::EditDataPath, dialogs);
+        paths.addedFolder = PathSetting(settingsPath, SettingKey::AddedLibraryFolder, dialogs);
     }
     FormLibraryPaths(paths);
     return paths;

@@ -36,6 +36,12 @@ struct ReadCase {
     int messages;
 };
 
+// Discovered test names show the case, not its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ReadSettingTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadSettingTest, Reads)

@@ -57,6 +57,12 @@ struct ValueCase {
     QString expected;
 };
 
+// Discovered test names show the case, not its bytes.
+void PrintTo(const ValueCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RegStringFromHiveTest : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(RegStringFromHiveTest, Reads)

@@ -1,15 +1,16 @@
-#include "tool/picture_io.h"
+#include "picture/picture_io.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <bit>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
 
-namespace kao::tool {
+namespace kao::picture {
 
 library::Picture PictureFromImage(const QImage& image)
 {
@@ -36,7 +37,16 @@ QImage ImageFromPixels(int width, int height, const std::vector<uint8_t>& bgrx)
 
 QImage ImageFromGrid(const library::PixelGrid& grid)
 {
-    return ImageFromPixels(grid.width, grid.height, library::VisiblePixels(grid));
+    if constexpr (std::endian::native != std::endian::little)
+        return ImageFromPixels(grid.width, grid.height, library::VisiblePixels(grid));
+    QImage image(grid.width, grid.height, QImage::Format_RGB32);
+    for (int y = 0; y < grid.height; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        std::memcpy(dst, grid.row(y), static_cast<std::size_t>(grid.width) * 4);
+        // Grids lie in memory as blue, green, red, x: RGB32 needs x = 0xFF.
+        for (int x = 0; x < grid.width; ++x) dst[x] |= 0xFF000000u;
+    }
+    return image;
 }
 
 Result<QImage> LoadPicture(const QString& path)
@@ -69,4 +79,4 @@ Status SavePicture(const QImage& image, const QString& path, bool overwrite)
     return Ok();
 }
 
-}  // namespace kao::tool
+}  // namespace kao::picture

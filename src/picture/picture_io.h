@@ -9,11 +9,11 @@
 #include "library/library_reader.h"
 #include "library/portrait_grid.h"
 
-namespace kao::tool {
+namespace kao::picture {
 
 library::Picture PictureFromImage(const QImage& image);
 QImage ImageFromPixels(int width, int height, const std::vector<uint8_t>& bgrx);
-// The visible part of a grid, upright.
+// The visible part of a grid, upright, as an RGB32 image (the fourth byte is not shown).
 QImage ImageFromGrid(const library::PixelGrid& grid);
 
 // Reads any picture file Qt can read; the error names the file.
@@ -23,4 +23,4 @@ Result<QImage> LoadPicture(const QString& path);
 // into place. Without overwrite, an existing file is refused.
 Status SavePicture(const QImage& image, const QString& path, bool overwrite);
 
-}  // namespace kao::tool
+}  // namespace kao::picture

@@ -11,12 +11,14 @@
 #include "platform/program_folder.h"
 #include "tool/demo_portraits.h"
 #include "tool/demo_setup.h"
-#include "tool/picture_io.h"
+#include "picture/picture_io.h"
 #include "tool/tool.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kao::tool {
+
+using namespace kao::picture;
 namespace {
 
 // Both editions' main categories end at CG 1597; the added set holds its first category.

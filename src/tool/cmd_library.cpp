@@ -5,10 +5,12 @@
 
 #include "library/file.h"
 #include "library/library_reader.h"
-#include "tool/picture_io.h"
+#include "picture/picture_io.h"
 #include "tool/tool.h"
 
 namespace kao::tool {
+
+using namespace kao::picture;
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -7,10 +7,12 @@
 #include "library/library_writer.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
-#include "tool/picture_io.h"
+#include "picture/picture_io.h"
 #include "tool/tool.h"
 
 namespace kao::tool {
+
+using namespace kao::picture;
 namespace {
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }

@@ -9,11 +9,13 @@
 
 #include "library/format.h"
 #include "library_fixture.h"
-#include "tool/picture_io.h"
+#include "picture/picture_io.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kao::tool {
+
+using namespace kao::picture;
 namespace {
 
 using library::testing::TempDir;

@@ -35,3 +35,18 @@ Result<CommonOptions> ParseCommonOptions(const QStringList& args)
 }
 
 }  // namespace kao::platform
+
+namespace kao::platform {
+
+void PrepareScreenshotPlatform(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if ((arg == "--screenshot" || arg.startsWith("--screenshot=")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+    }
+}
+
+}  // namespace kao::platform

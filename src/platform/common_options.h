@@ -20,3 +20,11 @@ struct CommonOptions {
 Result<CommonOptions> ParseCommonOptions(const QStringList& args);
 
 }  // namespace kao::platform
+
+namespace kao::platform {
+
+// Before the application object exists: with --screenshot, draw offscreen unless a platform was
+// chosen, so that the window can be rendered on a machine without a display.
+void PrepareScreenshotPlatform(int argc, char** argv);
+
+}  // namespace kao::platform

@@ -1,0 +1,31 @@
+#pragma once
+// The added-library choice window (Form4): two buttons that take the added library from the game
+// folder or from the documents folder. Closing it by its frame only hides it.
+
+#include <QWidget>
+
+#include "app/path_set.h"
+
+class QPushButton;
+
+namespace kao::app {
+
+class ChoiceWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChoiceWindow(QWidget* parent = nullptr);
+
+    QPushButton* button(AddedLibraryChoice choice) const;
+
+signals:
+    void chosen(kao::app::AddedLibraryChoice choice);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* game_;
+    QPushButton* documents_;
+};
+
+}  // namespace kao::app

@@ -1,0 +1,180 @@
+#include "app/editor_program.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+
+#include "app/choice_window.h"
+#include "app/save_journal.h"
+#include "app/settings_file.h"
+#include "app/splash_window.h"
+#include "browser/browser_model.h"
+#include "browser/browser_window.h"
+#include "picture/artwork.h"
+#include "platform/common_options.h"
+#include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
+#include "platform/translations.h"
+#include "platform/widget_dialogs.h"
+#include "text/code_tables.h"
+#include "text/names.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::app {
+namespace {
+
+using platform::Dialogs;
+using platform::Message;
+using platform::MessageIcon;
+
+std::filesystem::path FsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+ProgramHooks DefaultProgramHooks()
+{
+    return {[] { return platform::StartSettingsTool(); }, [] { QCoreApplication::exit(0); }};
+}
+
+EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
+    : edition_(edition),
+      hooks_(std::move(hooks)),
+      model_(std::make_unique<browser::BrowserModel>(edition, ProgramPaths(), browser::OpenLibrary())),
+      browser_(std::make_unique<browser::BrowserWindow>(*model_)),
+      choice_(std::make_unique<ChoiceWindow>())
+{
+    browser_->setChoiceWindow(choice_.get());
+    connect(browser_.get(), &browser::BrowserWindow::exitRequested, this, &EditorProgram::exit);
+    connect(browser_.get(), &browser::BrowserWindow::settingsToolRequested, this, &EditorProgram::startSettingsTool);
+    connect(choice_.get(), &ChoiceWindow::chosen, this, &EditorProgram::choose);
+}
+
+EditorProgram::~EditorProgram() = default;
+
+void EditorProgram::setEditorFactory(std::function<browser::PortraitEditor*()> factory)
+{
+    browser_->setEditorFactory(std::move(factory));
+}
+
+void EditorProgram::start(bool withSplash)
+{
+    ProgramPaths() = ResolvePathSet(edition_);
+    if (auto rolled = RollBackInterruptedSave(); !rolled)
+        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, Q(rolled.error().message)});
+    else if (*rolled)
+        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s,
+                               u"上次保存头像时程序被中断，头像库已恢复为保存前的内容。"_s});
+    if (!withSplash) {
+        afterSplash();
+        return;
+    }
+    splash_ = std::make_unique<SplashWindow>(picture::SplashPicture(edition_));
+    connect(splash_.get(), &SplashWindow::finished, this, &EditorProgram::afterSplash);
+    splash_->show();
+    splash_->start();
+}
+
+void EditorProgram::afterSplash()
+{
+    platform::makeDir();
+    const bool loaded = loadBrowser();
+    if (splash_) splash_->close();
+    if (loaded) browser_->show();
+}
+
+bool EditorProgram::CheckLibraries()
+{
+    const PathSet& p = ProgramPaths();
+    for (const auto& set : {p.mainLibrary, p.addedLibrary}) {
+        // All three are asked, M first, before the set is judged.
+        bool present = true;
+        for (PortraitSize size : {PortraitSize::M, PortraitSize::L, PortraitSize::S})
+            present = platform::IsFilePresent(set[static_cast<int>(size)]) && present;
+        if (present) continue;
+        Dialogs().ShowMessage({MessageIcon::None, std::nullopt, u"主头像库没有找到,准备启动配置工具！"_s});
+        startSettingsTool();
+        end();
+        return false;
+    }
+    return true;
+}
+
+bool EditorProgram::loadBrowser()
+{
+    std::vector<std::filesystem::path> folders;
+    for (const QString& folder : platform::DataFolders()) folders.push_back(FsPath(folder));
+    (void)text::LoadCodeTables(std::move(folders));
+    if (!CheckLibraries()) return false;
+
+    text::LoadedNames names = text::LoadNameList(FsPath(platform::ProgramFolder()));
+    if (names.problem) Dialogs().ShowMessage({MessageIcon::Warning, u"提示"_s, Q(names.problem->message)});
+    model_->setNames(std::move(names.names));
+    model_->resetForLoad();
+    browser::OpenLibrary().open(ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
+    browser_->selectCategory(0);
+    choice_->show();
+    return true;
+}
+
+void EditorProgram::choose(AddedLibraryChoice choice)
+{
+    ApplyLibraryFolders(ProgramPaths(), ResolveLibraryFolders(edition_, choice));
+    model_->setReloading(true);
+    browser_->hide();
+    const bool loaded = loadBrowser();
+    if (loaded) browser_->show();
+    if (!loaded) return;
+    browser_->selectCategory(model_->rememberedCategory());
+    model_->setReloading(false);
+    browser_->setPathLabel(u"master:"_s + TrimBlanks(ProgramPaths().gameFolder) + u" backup:"_s +
+                           TrimBlanks(ProgramPaths().addedFolder));
+}
+
+void EditorProgram::startSettingsTool()
+{
+    if (auto s = hooks_.startSettingsTool(); !s)
+        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, u"无法启动配置工具："_s + Q(s.error().message)});
+}
+
+void EditorProgram::exit() { end(); }
+
+void EditorProgram::end()
+{
+    ended_ = true;
+    browser_->hidePreview();
+    if (hooks_.quit) hooks_.quit();
+}
+
+int RunEditor(int argc, char** argv, Edition edition)
+{
+    platform::PrepareScreenshotPlatform(argc, argv);
+    QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    auto options = platform::ParseCommonOptions(args);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", options.error().message.c_str());
+        return 2;
+    }
+    platform::InitProgramFolder(*options);
+    platform::InstallQtTranslation();
+    platform::WidgetDialogs dialogs;
+    platform::ScopedDialogs scoped(dialogs);
+
+    EditorProgram program(edition);
+    if (!options->screenshot.isEmpty()) {
+        program.start(false);
+        if (program.ended()) return 1;
+        const bool saved = program.browser().grab().save(options->screenshot);
+        return saved ? 0 : 1;
+    }
+    program.start();
+    return app.exec();
+}
+
+}  // namespace kao::app

@@ -1,0 +1,75 @@
+#pragma once
+// The editor program from start to end: the path set, the splash, the browser load with its
+// library check, the added-library choice, the settings tool and the end of the program.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+#include "app/path_set.h"
+#include "common/result.h"
+
+namespace kao::browser {
+class BrowserModel;
+class BrowserWindow;
+class PortraitEditor;
+}  // namespace kao::browser
+
+namespace kao::app {
+
+class ChoiceWindow;
+class SplashWindow;
+
+// What the program asks of the system, replaceable in tests.
+struct ProgramHooks {
+    std::function<Status()> startSettingsTool;
+    std::function<void()> quit;
+};
+ProgramHooks DefaultProgramHooks();
+
+class EditorProgram : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorProgram(Edition edition, ProgramHooks hooks = DefaultProgramHooks());
+    ~EditorProgram() override;
+
+    // The editor window, made at the first portrait handed over.
+    void setEditorFactory(std::function<browser::PortraitEditor*()> factory);
+
+    // Resolves the path set, rolls back an interrupted save, then shows the splash, after which
+    // the browser loads. Without the splash the browser loads at once (for --screenshot).
+    void start(bool withSplash = true);
+    // The browser load; false when a missing library ended the program.
+    bool loadBrowser();
+    // The added-library choice: new folders, the browser loaded again on the remembered category.
+    void choose(AddedLibraryChoice choice);
+    // Starts the settings tool; a failure is reported and the program goes on.
+    void startSettingsTool();
+    void exit();
+
+    bool ended() const { return ended_; }
+    PathSet& paths() { return ProgramPaths(); }
+    browser::BrowserModel& model() { return *model_; }
+    browser::BrowserWindow& browser() { return *browser_; }
+    ChoiceWindow& choiceWindow() { return *choice_; }
+    SplashWindow* splash() { return splash_.get(); }
+
+private:
+    bool CheckLibraries();
+    void afterSplash();
+    void end();
+
+    Edition edition_;
+    ProgramHooks hooks_;
+    std::unique_ptr<browser::BrowserModel> model_;
+    std::unique_ptr<browser::BrowserWindow> browser_;
+    std::unique_ptr<ChoiceWindow> choice_;
+    std::unique_ptr<SplashWindow> splash_;
+    bool ended_ = false;
+};
+
+// main() of both editions: options, translation, dialogs, then the program's event loop.
+int RunEditor(int argc, char** argv, Edition edition);
+
+}  // namespace kao::app

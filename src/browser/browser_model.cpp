@@ -1,0 +1,119 @@
+#include "browser/browser_model.h"
+
+#include "text/code_tables.h"
+#include "text/name_rule.h"
+
+namespace kao::browser {
+
+BrowserModel::BrowserModel(Edition edition, const app::PathSet& paths, PortraitReader& reader)
+    : edition_(edition), paths_(paths), reader_(reader), names_(text::BuiltinNames())
+{
+}
+
+void BrowserModel::resetForLoad()
+{
+    saveTarget_ = SaveTarget::None;
+    selectedPortrait_ = -1;
+    lastMatch_ = -1;
+    searchPosition_ = 0;
+}
+
+bool BrowserModel::showCategory(int index)
+{
+    if (index < 0 || !CategoryAt(edition_, index)) return false;
+    if (!reloading_) rememberedCategory_ = index;
+    currentCategory_ = index;
+    saveTarget_ = currentSet() == LibrarySet::Added ? SaveTarget::Added : SaveTarget::Main;
+    fill(0);
+    return true;
+}
+
+void BrowserModel::showPage(int page)
+{
+    if (page < 0 || page >= pageCount()) return;
+    fill(page);
+}
+
+void BrowserModel::fill(int page)
+{
+    reader_.open(path(PortraitSize::M));
+    currentPage_ = page;
+    const CategoryRow row = *CategoryAt(edition_, currentCategory_);
+    for (int j = 0; j < kCellCount; ++j) {
+        GridCell& cell = cells_[j];
+        cell = GridCell{};
+        cell.cg = CellCg(row, page, j);
+        if (!cell.cg) continue;
+        cell.label = QString::fromStdString(
+            text::CellLabel(names_, currentCategory_, *cell.cg, script_, text::ProgramCodeTables()));
+        cell.picture = reader_.read(*cell.cg);
+    }
+}
+
+void BrowserModel::redrawCell(int cell)
+{
+    reader_.open(path(PortraitSize::M));
+    if (cell < 0 || cell >= kCellCount || !cells_[cell].cg) return;
+    cells_[cell].picture = reader_.read(*cells_[cell].cg);
+}
+
+int BrowserModel::pageCount() const { return PageCount(*CategoryAt(edition_, currentCategory_)); }
+
+std::optional<int> BrowserModel::cellCg(int cell) const
+{
+    if (cell < 0 || cell >= kCellCount) return std::nullopt;
+    return cells_[cell].cg;
+}
+
+std::array<QImage, 3> BrowserModel::readPortrait(int cg)
+{
+    std::array<QImage, 3> pictures;
+    for (int s = 0; s < 3; ++s) {
+        const auto size = static_cast<PortraitSize>(s);
+        pictures[s] = reader_.open(path(size)) ? reader_.read(cg) : QImage();
+    }
+    return pictures;
+}
+
+std::optional<OpenedPortrait> BrowserModel::press(int cell)
+{
+    const auto cg = cellCg(cell);
+    if (!cg) return std::nullopt;
+    currentCg_ = *cg;
+    currentCell_ = cell;
+    selectedPortrait_ = *cg;
+    OpenedPortrait p;
+    p.pictures = readPortrait(*cg);
+    p.name = QString::fromStdString(std::string(text::CellName(names_, currentCategory_, *cg)));
+    p.set = currentSet();
+    p.cg = *cg;
+    p.category = currentCategory_;
+    return p;
+}
+
+std::optional<SearchHit> BrowserModel::search(const QString& text)
+{
+    lastMatch_ = -1;
+    const std::string needle = text.trimmed().toStdString();
+    const int count = static_cast<int>(names_.size());
+    for (int i = searchPosition_; i < count; ++i) {
+        const std::string& name = names_[static_cast<std::size_t>(i)];
+        // An empty text matches every non-empty name in turn.
+        if (name.empty() || name.find(needle) == std::string::npos) continue;
+        lastMatch_ = i;
+        searchPosition_ = i + 1;
+        return SearchHit{i, SerDisCG(edition_, i).value_or(0)};
+    }
+    searchPosition_ = 0;
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> BrowserModel::placeOf(int cg) const
+{
+    const CategoryRow row = *CategoryAt(edition_, currentCategory_);
+    if (cg < row.first || cg > row.last) return std::nullopt;
+    const int offset = cg - row.first;
+    return std::pair{offset / kCellCount, offset % kCellCount};
+}
+
+}  // namespace kao::browser

@@ -1,0 +1,114 @@
+#pragma once
+// The browser's state and operations without a window: the category and page shown with their
+// 40 cells, the save target, the selected portrait, the name search, and the script of the
+// name labels. The window draws what this holds.
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+#include "app/path_set.h"
+#include "browser/category_table.h"
+#include "browser/portrait_editor.h"
+#include "browser/portrait_reader.h"
+#include "text/names.h"
+#include "text/script.h"
+
+namespace kao::browser {
+
+struct GridCell {
+    std::optional<int> cg;  // nothing: the cell stays empty on this page
+    QImage picture;         // null when the entry could not be read
+    QString label;          // the name rule's text in the selected script
+};
+
+// Where the save goes: the set of the category shown last.
+enum class SaveTarget { None = -1, Main = 1, Added = 2 };
+
+struct SearchHit {
+    int index;  // index in the name list
+    int row;    // category row that holds it (row 0 when none of rows 0-9 does)
+};
+
+class BrowserModel {
+public:
+    BrowserModel(Edition edition, const app::PathSet& paths, PortraitReader& reader);
+
+    Edition edition() const { return edition_; }
+    std::span<const CategoryRow> categories() const { return CategoryTable(edition_); }
+
+    void setNames(text::NameList names) { names_ = std::move(names); }
+    const text::NameList& names() const { return names_; }
+
+    // The state that every load of the window starts from.
+    void resetForLoad();
+
+    // ShowCategory: an index of -1 changes nothing and gives false.
+    bool showCategory(int index);
+    // ShowPage: another page of the current category.
+    void showPage(int page);
+    // Reads one cell again from the M file of the current set (after a save).
+    void redrawCell(int cell);
+
+    int currentCategory() const { return currentCategory_; }
+    int currentPage() const { return currentPage_; }
+    int pageCount() const;
+    const std::array<GridCell, kCellCount>& cells() const { return cells_; }
+    std::optional<int> cellCg(int cell) const;
+    LibrarySet currentSet() const { return LibrarySetOfRow(edition_, currentCategory_); }
+    SaveTarget saveTarget() const { return saveTarget_; }
+
+    int rememberedCategory() const { return rememberedCategory_; }
+    void setReloading(bool on) { reloading_ = on; }
+    bool reloading() const { return reloading_; }
+
+    // The three sizes of a CG of the current set: L, M, S read in that order.
+    std::array<QImage, 3> readPortrait(int cg);
+    // Press on a cell: selects it and gives what the editor opens; nothing for an empty cell.
+    std::optional<OpenedPortrait> press(int cell);
+    int selectedPortrait() const { return selectedPortrait_; }
+    int currentCg() const { return currentCg_; }
+    int currentCell() const { return currentCell_; }
+
+    // Search: the next name from the search position that contains text (blanks trimmed), in
+    // simplified script. Nothing when none does up to the end; the next search starts again at 0.
+    std::optional<SearchHit> search(const QString& text);
+    int lastMatch() const { return lastMatch_; }
+    // The page and cell of a CG number in the current category, when it lies inside it.
+    std::optional<std::pair<int, int>> placeOf(int cg) const;
+
+    text::Script script() const { return script_; }
+    // Sets the script of labels filled from now on; the window converts those already shown.
+    void setScript(text::Script script) { script_ = script; }
+    // Relabels the cells in place with a conversion (the script switch's GbToBig5 or Big5ToGb).
+    template <typename Convert>
+    void convertLabels(Convert&& convert)
+    {
+        for (GridCell& c : cells_) c.label = convert(c.label);
+    }
+
+private:
+    void fill(int page);
+    QString path(PortraitSize size) const { return paths_.library(currentSet(), size); }
+
+    Edition edition_;
+    const app::PathSet& paths_;
+    PortraitReader& reader_;
+    text::NameList names_;
+    std::array<GridCell, kCellCount> cells_{};
+    int currentCategory_ = 0;
+    int currentPage_ = 0;
+    SaveTarget saveTarget_ = SaveTarget::None;
+    int rememberedCategory_ = 0;
+    bool reloading_ = false;
+    int selectedPortrait_ = -1;
+    int currentCg_ = 0;
+    int currentCell_ = 0;
+    int lastMatch_ = -1;
+    int searchPosition_ = 0;
+    text::Script script_ = text::Script::Simplified;
+};
+
+}  // namespace kao::browser

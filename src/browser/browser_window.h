@@ -1,0 +1,111 @@
+#pragma once
+// The browser window (Form_CGBR): the program's main window. Each handler is one call into the
+// browser model plus the repaint.
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "browser/browser_model.h"
+#include "browser/portrait_editor.h"
+#include "text/script.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace kao::browser {
+
+class PortraitGrid;
+class PreviewWindow;
+
+QString BrowserCaption(Edition edition);
+
+class BrowserWindow : public QWidget {
+    Q_OBJECT
+public:
+    BrowserWindow(BrowserModel& model, QWidget* parent = nullptr);
+
+    BrowserModel& model() { return model_; }
+
+    // The editor is created at the first portrait handed over.
+    void setEditorFactory(std::function<PortraitEditor*()> factory) { editorFactory_ = std::move(factory); }
+    // The added-library choice window, docked to the left edge and hidden with the browser.
+    void setChoiceWindow(QWidget* window) { choiceWindow_ = window; }
+
+    // Selects a category in the list and shows it, also when it is the one selected already.
+    void selectCategory(int index);
+    void setPathLabel(const QString& text);
+    // A save has rewritten the current portrait: draw its cell again.
+    void redrawCurrentCell();
+    // Sets a control of the caption table (name and index as the table has them).
+    bool setCaption(std::string_view control, int index, const QString& text);
+    text::Script selectedScript() const;
+
+    // The controls, for the program and its tests.
+    QComboBox* categoryList() const { return comCg_; }
+    QPushButton* pageButton(int k) const { return pageButtons_[k]; }
+    QLineEdit* searchText() const { return txSer_; }
+    QPushButton* searchButton() const { return command1_; }
+    QRadioButton* scriptButton(int i) const { return msgOp_[i]; }
+    PortraitGrid* grid() const { return grid_; }
+    QPushButton* exitButton() const { return exit_; }
+    QPushButton* settingsButton() const { return settings_; }
+    QPushButton* editButton() const { return change_; }
+    QLabel* pathLabel() const { return path_; }
+    PreviewWindow* preview() const { return preview_; }
+    bool previewShown() const { return previewShown_; }
+
+    // Docks the choice window: its right edge on the browser's left edge, tops level.
+    void dockChoiceWindow();
+    void hidePreview();
+
+signals:
+    void exitRequested();
+    void settingsToolRequested();
+    // The user picked the other script: the rest of the interface follows.
+    void scriptSwitched(text::Script script);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showCategory(int index);
+    void showPage(int page);
+    void refreshGrid();
+    void hoverCell(int cell);
+    void pressCell(int cell);
+    void doubleClickCell(int cell);
+    void search();
+    void edit();
+    void switchScript();
+    void movePreview();
+    PortraitEditor* editor();
+
+    BrowserModel& model_;
+    std::function<PortraitEditor*()> editorFactory_;
+    PortraitEditor* editor_ = nullptr;
+    QWidget* choiceWindow_ = nullptr;
+
+    QComboBox* comCg_;
+    std::array<QPushButton*, kPageButtonCount> pageButtons_{};
+    QLineEdit* txSer_;
+    QPushButton* command1_;
+    std::array<QRadioButton*, 2> msgOp_{};
+    PortraitGrid* grid_;
+    QPushButton* exit_;
+    QPushButton* settings_;
+    QPushButton* change_;
+    QLabel* path_;
+    PreviewWindow* preview_;
+    QTimer* previewTimer_;
+    QTimer* dockTimer_;
+    bool previewShown_ = false;
+    text::Script shownScript_ = text::Script::Simplified;
+};
+
+}  // namespace kao::browser

@@ -1,0 +1,51 @@
+#pragma once
+// The grid container (Picture1): the background, 40 cells of M portraits with their name labels,
+// and the highlight frame. It reports the pointer over a cell or over the background, and
+// presses and double clicks on cells.
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+
+#include "browser/browser_model.h"
+
+namespace kao::browser {
+
+// Geometry in pixels inside the container, from the twips of the original (15 to a pixel).
+QRect CellRect(int cell);       // 96 x 120 at (24 + 120c, 8 + 144r)
+QRect LabelRect(int cell);      // under the cell, 16 px to its right
+QRect HighlightRect(int cell);  // 101 x 126, 3 px above and left of the cell
+
+class PortraitGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit PortraitGrid(QWidget* parent = nullptr);
+
+    // Shows the model's cells as they are now.
+    void setCells(const std::array<GridCell, kCellCount>& cells);
+    void setHighlight(int cell);
+    int highlight() const { return highlight_; }
+    // The cell under a point, or -1.
+    static int CellAt(const QPoint& pos);
+
+signals:
+    void cellHovered(int cell);
+    void backgroundHovered();
+    void cellPressed(int cell);
+    void cellDoubleClicked(int cell);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage background_;
+    std::array<QImage, kCellCount> pictures_;
+    std::array<QString, kCellCount> labels_;
+    int highlight_ = 0;
+};
+
+}  // namespace kao::browser

@@ -1,0 +1,29 @@
+#include "browser/portrait_reader.h"
+
+#include <QFile>
+
+#include "picture/picture_io.h"
+#include "platform/paths.h"
+
+namespace kao::browser {
+
+bool PortraitReader::open(const QString& path)
+{
+    return static_cast<bool>(library_.open(QFile::encodeName(platform::LocalPath(path)).toStdString()));
+}
+
+void PortraitReader::close() { library_.close(); }
+
+QImage PortraitReader::read(int cg)
+{
+    if (!library_.read(cg, grid_) || grid_.width == 0 || grid_.height == 0) return {};
+    return picture::ImageFromGrid(grid_);
+}
+
+PortraitReader& OpenLibrary()
+{
+    static PortraitReader reader;
+    return reader;
+}
+
+}  // namespace kao::browser

@@ -1,0 +1,31 @@
+#pragma once
+// The one open library of the program: the browser, the preview and the editor read portraits
+// through it. Reading never disturbs itself: work is synchronous, so a read always finishes
+// before the next event is handled.
+
+#include <QImage>
+#include <QString>
+
+#include "library/library_reader.h"
+
+namespace kao::browser {
+
+class PortraitReader {
+public:
+    // OpenLibrary: closes the open file and opens path. False when it cannot be read.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return library_.isOpen(); }
+
+    // The visible picture of a CG of the open file, upright; a null image when it cannot be read.
+    QImage read(int cg);
+
+private:
+    library::Library library_;
+    library::PixelGrid grid_;
+};
+
+// The program's one open library.
+PortraitReader& OpenLibrary();
+
+}  // namespace kao::browser

@@ -1,0 +1,16 @@
+#pragma once
+// The fixed pictures of the windows, drawn by the program itself: the splash of each edition,
+// the backgrounds of the browser and of the preview, and the status lamps.
+
+#include <QImage>
+
+#include "common/edition.h"
+
+namespace kao::picture {
+
+QImage SplashPicture(Edition edition);      // 542 x 234
+QImage BrowserBackground();                 // 1000 x 760
+QImage PreviewBackground();                 // 422 x 254
+QImage LampPicture(bool green);             // 94 x 94, a filled circle
+
+}  // namespace kao::picture

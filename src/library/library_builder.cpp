@@ -55,17 +55,24 @@ void LibraryBuilder::writeParts(Sink&& sink) const
     WriteU32(head.data() + kHeaderOffsetTablePos, static_cast<uint32_t>(offsetTablePos));
     WriteU32(head.data() + kHeaderSizeCount, static_cast<uint32_t>(count));
     WriteU32(head.data() + kHeaderSizeTablePos, static_cast<uint32_t>(sizeTablePos));
-    for (int64_t i = 0; i < count; ++i) {
-        const BuilderEntry& e = entries_[static_cast<std::size_t>(i)];
-        WriteU32(head.data() + offsetTablePos + i * kOffsetElementSize, static_cast<uint32_t>(pos));
-        uint8_t* s = head.data() + sizeTablePos + i * kSizeElementSize;
+    std::vector<int64_t> positions(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const bool alias = entries_[i].width < 0;
+        const std::size_t own = alias ? static_cast<std::size_t>(entries_[i].height) : i;
+        const BuilderEntry& e = entries_[own];
+        positions[i] = alias ? positions[own] : pos;
+        WriteU32(head.data() + offsetTablePos + static_cast<int64_t>(i) * kOffsetElementSize,
+                 static_cast<uint32_t>(positions[i]));
+        uint8_t* s = head.data() + sizeTablePos + static_cast<int64_t>(i) * kSizeElementSize;
         WriteU16(s + kSizeElementWidth, static_cast<uint16_t>(e.width));
         WriteU16(s + kSizeElementHeight, static_cast<uint16_t>(e.height));
-        pos += (e.kind == kBlockKind ? kEntryHeaderSize : kRawPixelsOffset) + static_cast<int64_t>(e.payload.size());
+        if (!alias)
+            pos += (e.kind == kBlockKind ? kEntryHeaderSize : kRawPixelsOffset) + static_cast<int64_t>(e.payload.size());
     }
     sink(head.data(), head.size());
 
     for (const BuilderEntry& e : entries_) {
+        if (e.width < 0) continue;
         uint8_t header[kRawPixelsOffset] = {};
         std::memcpy(header, "KAOENTRY", 8);
         WriteU16(header + kEntryKindOffset, e.kind);

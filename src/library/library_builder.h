@@ -12,7 +12,7 @@
 namespace kao::library {
 
 struct BuilderEntry {
-    int width = 0;   // written to the size table; the texture side follows from it
+    int width = 0;   // written to the size table; the texture side follows from it (-1: an alias)
     int height = 0;
     uint16_t kind = 0;             // kBlockKind for blocks, anything else for raw pixels
     std::vector<uint8_t> payload;  // the blocks, or side*side*4 raw pixel bytes
@@ -23,6 +23,12 @@ public:
     explicit LibraryBuilder(std::string tag = "KAO1") : tag_(std::move(tag)) {}
 
     void add(BuilderEntry entry) { entries_.push_back(std::move(entry)); }
+    // A CG whose offset points at the entry of an earlier CG (small fixtures with many CGs).
+    void addAlias(std::size_t ofCg)
+    {
+        if (entries_[ofCg].width < 0) ofCg = static_cast<std::size_t>(entries_[ofCg].height);
+        entries_.push_back(BuilderEntry{-1, static_cast<int>(ofCg), 0, {}});
+    }
     std::size_t size() const { return entries_.size(); }
 
     // Streams the file to path (written whole next to it, then renamed into place).

@@ -1,0 +1,368 @@
+// The editor program's browser on a small installation: categories and pages, save target,
+// names, preview, press and double click, search, the library check, the added-library choice.
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/choice_window.h"
+#include "app/editor_program.h"
+#include "browser/browser_model.h"
+#include "browser/browser_window.h"
+#include "browser/portrait_grid.h"
+#include "browser/preview_window.h"
+#include "installation.h"
+#include "library/file.h"
+#include "library/journal.h"
+#include "platform/program_folder.h"
+#include "platform/testing_dialogs.h"
+#include "platform/testing_wine_prefix.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::browser {
+namespace {
+
+using app::EditorProgram;
+using testing::TestInstallation;
+
+// Records what the browser hands to the editor.
+struct FakeEditor : PortraitEditor {
+    std::vector<OpenedPortrait> opened;
+    int shown = 0;
+    int category = -2;
+    void OpenPortrait(const OpenedPortrait& p) override { opened.push_back(p); }
+    void SetCategoryIndex(int c) override { category = c; }
+    void ShowEditor() override { ++shown; }
+};
+
+// One running program on a fresh installation, with dialogs and system calls recorded.
+struct Program {
+    explicit Program(Edition edition, TestInstallation& inst, bool writeNames = true) : scoped(dialogs)
+    {
+        platform::SetProgramFolder(inst.home());
+        if (writeNames) {
+            // A name for every entry of the list: "名" and the index.
+            QFile names(inst.home() + u"/names.txt"_s);
+            EXPECT_TRUE(names.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 1277; ++i) names.write((u"名"_s + QString::number(i) + u"\n"_s).toUtf8());
+        }
+        app::ProgramHooks hooks;
+        hooks.startSettingsTool = [this] {
+            ++settingsStarts;
+            return settingsResult;
+        };
+        hooks.quit = [this] { ++quits; };
+        program = std::make_unique<EditorProgram>(edition, hooks);
+        program->setEditorFactory([this] { return &editor; });
+    }
+    void start()
+    {
+        program->start(false);
+        browser().show();
+    }
+    BrowserWindow& browser() { return program->browser(); }
+    BrowserModel& model() { return program->model(); }
+    std::vector<int> cgs() const
+    {
+        std::vector<int> out;
+        for (const GridCell& c : program->model().cells()) out.push_back(c.cg.value_or(-1));
+        return out;
+    }
+    int visiblePages()
+    {
+        int n = 0;
+        for (int k = 0; k < kPageButtonCount; ++k) n += browser().pageButton(k)->isVisibleTo(&browser());
+        return n;
+    }
+    void choose(int row) { browser().categoryList()->setCurrentIndex(row); }
+
+    platform::testing::RecordingDialogs dialogs;
+    platform::ScopedDialogs scoped;
+    FakeEditor editor;
+    int settingsStarts = 0;
+    Status settingsResult = Ok();
+    int quits = 0;
+    std::unique_ptr<EditorProgram> program;
+};
+
+TEST(BrowserWindow, CategoriesPagesNamesAndSaveTarget)
+{
+    TestInstallation inst;
+    struct Case {
+        const char* name;
+        Edition edition;
+        int row;
+        int page;
+        int pages;
+        int firstCg;     // in cell 0
+        int filled;      // cells with a portrait
+        bool named;
+        SaveTarget target;
+    };
+    const Case cases[] = {
+        {"pk historical 5, page 6", Edition::Expansion, 4, 5, 6, 1160, 32, true, SaveTarget::Main},
+        {"base registered generals, page 5", Edition::Base, 9, 4, 5, 1437, 19, false, SaveTarget::Main},
+        {"pk princesses: one page, no names", Edition::Expansion, 5, 0, 1, 1317, 24, false, SaveTarget::Main},
+        {"pk expansion one: main set, unnamed", Edition::Expansion, 10, 0, 4, 1192, 40, false, SaveTarget::Main},
+        {"pk added one: added set", Edition::Expansion, 12, 0, 6, 0, 40, false, SaveTarget::Added},
+        {"base minor forces: all named", Edition::Base, 8, 0, 1, 1261, 16, true, SaveTarget::Main},
+    };
+    for (const Case& c : cases) {
+        Program p(c.edition, inst);
+        p.start();
+        EXPECT_EQ(p.model().saveTarget(), SaveTarget::Main) << "after start-up";
+        p.choose(c.row);
+        if (c.page) p.browser().pageButton(c.page)->click();
+        EXPECT_EQ(p.visiblePages(), c.pages) << c.name;
+        const auto cgs = p.cgs();
+        EXPECT_EQ(cgs[0], c.firstCg) << c.name;
+        EXPECT_EQ(std::count_if(cgs.begin(), cgs.end(), [](int cg) { return cg >= 0; }), c.filled) << c.name;
+        if (c.filled < kCellCount) EXPECT_EQ(cgs[c.filled], -1) << c.name;
+        EXPECT_EQ(p.model().saveTarget(), c.target) << c.name;
+        const GridCell& first = p.model().cells()[0];
+        EXPECT_EQ(first.label, c.named ? u"名"_s + QString::number(c.firstCg) : QString()) << c.name;
+        // The cell shows the portrait of its own set.
+        const LibrarySet set = c.target == SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
+        EXPECT_EQ(first.picture.pixelColor(10, 10), TestInstallation::ColourOf(set, c.firstCg)) << c.name;
+    }
+}
+
+TEST(BrowserWindow, ChoosingTheShownCategoryAgainRedrawsPageOne)
+{
+    TestInstallation inst;
+    Program p(Edition::Expansion, inst);
+    p.start();
+    p.browser().pageButton(3)->click();
+    EXPECT_EQ(p.cgs()[0], 120);
+    p.browser().selectCategory(0);
+    EXPECT_EQ(p.cgs()[0], 0);
+    EXPECT_EQ(p.model().currentPage(), 0);
+}
+
+TEST(BrowserWindow, PreviewFollowsHoverAndBackground)
+{
+    TestInstallation inst;
+    Program p(Edition::Expansion, inst);
+    p.start();
+    p.choose(9);  // registered generals: no names
+    PortraitGrid* grid = p.browser().grid();
+    auto moveTo = [&](QPoint pos) { QTest::mouseMove(grid, pos); QCoreApplication::processEvents(); };
+
+    moveTo(CellRect(0).center());
+    ASSERT_TRUE(p.browser().previewShown());
+    EXPECT_TRUE(p.browser().preview()->isVisible());
+    EXPECT_EQ(p.browser().preview()->label(), u"CG:1418"_s);
+    EXPECT_EQ(p.browser().preview()->pictures()[0].size(), QSize(240, 240));
+    moveTo(CellRect(1).center());
+    EXPECT_EQ(p.browser().preview()->label(), u"CG:1418"_s) << "a neighbour keeps the first preview";
+    moveTo(QPoint(5, 740));
+    EXPECT_FALSE(p.browser().preview()->isVisible());
+    moveTo(CellRect(1).center());
+    EXPECT_EQ(p.browser().preview()->label(), u"CG:1419"_s);
+
+    p.choose(0);
+    EXPECT_FALSE(p.browser().preview()->isVisible()) << "showing a category hides the preview";
+    moveTo(QPoint(5, 740));
+    moveTo(CellRect(32).center());
+    EXPECT_EQ(p.browser().preview()->label(), u"CG:32名32"_s);
+}
+
+TEST(BrowserWindow, PressAndDoubleClickHandThePortraitToTheEditor)
+{
+    TestInstallation inst;
+    Program p(Edition::Expansion, inst);
+    p.start();
+    PortraitGrid* grid = p.browser().grid();
+    p.choose(5);  // princesses: 24 portraits
+    QTest::mousePress(grid, Qt::LeftButton, {}, CellRect(30).center());
+    EXPECT_TRUE(p.editor.opened.empty()) << "an empty cell does nothing";
+    EXPECT_FALSE(p.browser().editButton()->isEnabled());
+
+    p.browser().editButton()->setEnabled(true);
+    p.browser().editButton()->click();
+    EXPECT_EQ(p.dialogs.MessageTexts(), QStringList{u"请选择要编辑的头像!"_s});
+    EXPECT_EQ(p.dialogs.shown.back().message.title, std::optional(u"提示"_s));
+
+    p.choose(12);  // added one
+    QTest::mousePress(grid, Qt::RightButton, {}, CellRect(3).center());
+    ASSERT_EQ(p.editor.opened.size(), 1u);
+    const OpenedPortrait& o = p.editor.opened[0];
+    EXPECT_EQ(o.cg, 3);
+    EXPECT_EQ(o.set, LibrarySet::Added);
+    EXPECT_EQ(o.category, 12);
+    EXPECT_EQ(o.name, QString());
+    EXPECT_EQ(o.pictures[0].size(), QSize(240, 240));
+    EXPECT_EQ(o.pictures[2].pixelColor(30, 30), TestInstallation::ColourOf(LibrarySet::Added, 3));
+    EXPECT_TRUE(p.browser().editButton()->isEnabled());
+
+    // The edit button after another category: the selected portrait, with the current category.
+    p.choose(1);
+    p.browser().editButton()->click();
+    EXPECT_EQ(p.editor.category, 1);
+    EXPECT_EQ(p.editor.shown, 1);
+    EXPECT_TRUE(p.browser().isVisible()) << "the edit button leaves the browser visible";
+
+    p.choose(0);
+    QTest::mouseMove(grid, CellRect(5).center());
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, CellRect(5).center());
+    EXPECT_EQ(p.editor.opened.back().cg, 5);
+    EXPECT_EQ(p.editor.opened.back().name, u"名5"_s);
+    EXPECT_EQ(p.editor.shown, 2);
+    EXPECT_FALSE(p.browser().isVisible());
+    EXPECT_FALSE(p.program->choiceWindow().isVisible());
+    EXPECT_FALSE(p.browser().preview()->isVisible());
+}
+
+TEST(BrowserWindow, SearchTurnsToTheHitAndWrapsAround)
+{
+    TestInstallation inst;
+    Program p(Edition::Expansion, inst, false);
+    QFile names(inst.home() + u"/names.txt"_s);
+    ASSERT_TRUE(names.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 1277; ++i) {
+        const QString name = i == 700 ? u"关羽"_s : i == 705 ? u"关平"_s : i == 1200 ? u"关索"_s : u"张"_s + QString::number(i);
+        names.write((name + u"\n"_s).toUtf8());
+    }
+    names.close();
+    p.start();
+    p.browser().searchText()->setText(u" 关 "_s);
+    struct Step {
+        int category, page, highlight, lastMatch;
+    };
+    const Step steps[] = {
+        {2, 5, 20, 700},  // 史实武将③, the page and cell of CG 700
+        {2, 5, 25, 705},
+        {0, 0, 25, 1200}, // expansion: 1200 lies in no searched row, so row 0, page ①
+        {0, 0, 25, -1},   // nothing further: nothing changes
+        {2, 5, 20, 700},  // and the next press starts again from the top
+    };
+    for (const Step& s : steps) {
+        p.browser().searchButton()->click();
+        EXPECT_EQ(p.model().currentCategory(), s.category) << s.lastMatch;
+        EXPECT_EQ(p.model().currentPage(), s.page) << s.lastMatch;
+        EXPECT_EQ(p.browser().grid()->highlight(), s.highlight) << s.lastMatch;
+        EXPECT_EQ(p.model().lastMatch(), s.lastMatch);
+    }
+}
+
+TEST(BrowserWindow, MissingAddedFileStartsTheSettingsToolAndEnds)
+{
+    TestInstallation inst;
+    ASSERT_TRUE(QFile::remove(inst.library(LibrarySet::Added, PortraitSize::S)));
+    Program p(Edition::Expansion, inst);
+    p.settingsResult = MakeError("program-missing", "没有找到 Set");
+    p.program->start(false);
+    EXPECT_TRUE(p.program->ended());
+    EXPECT_EQ(p.quits, 1);
+    EXPECT_EQ(p.settingsStarts, 1);
+    ASSERT_EQ(p.dialogs.MessageTexts().size(), 2);
+    EXPECT_EQ(p.dialogs.MessageTexts()[0], u"主头像库没有找到,准备启动配置工具！"_s);
+    EXPECT_FALSE(p.dialogs.shown[0].message.title.has_value()) << "no title of its own";
+    EXPECT_FALSE(p.browser().isVisible());
+}
+
+TEST(BrowserWindow, SettingsToolFailureIsReportedAndTheProgramGoesOn)
+{
+    TestInstallation inst;
+    Program p(Edition::Base, inst);
+    p.start();
+    p.settingsResult = MakeError("program-missing", "没有找到 Set");
+    p.browser().settingsButton()->click();
+    EXPECT_EQ(p.settingsStarts, 1);
+    ASSERT_EQ(p.dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(p.dialogs.MessageTexts()[0].contains(u"没有找到 Set"_s));
+    EXPECT_FALSE(p.program->ended());
+    p.browser().close();
+    EXPECT_TRUE(p.program->ended()) << "closing the browser by its frame ends the program";
+}
+
+TEST(BrowserWindow, AddedLibraryChoiceReloadsOnTheRememberedCategory)
+{
+    TestInstallation inst;
+    platform::testing::FakeWinePrefix prefix;
+    ASSERT_TRUE(prefix.isValid());
+    // The installer's record points at the installation's game folder through drive Z:.
+    QString winGame = u"Z:"_s + inst.game();
+    winGame.replace(u'/', u'\\');
+    winGame.replace(u"\\"_s, u"\\\\"_s);
+    ASSERT_TRUE(prefix.writeUserReg(platform::testing::UserRegHeader() +
+                                    "\n[Software\\\\Zemtra\\\\Velmora13pk\\\\Install] 1700000000\n"
+                                    "\"InstallInfo\"=\"" + winGame.toUtf8() + "\"\n"));
+    Program p(Edition::Expansion, inst);
+    p.start();
+    EXPECT_EQ(p.browser().pathLabel()->text(), u"-"_s);
+    p.choose(3);
+    p.browser().pageButton(2)->click();
+    p.program->choiceWindow().button(app::AddedLibraryChoice::Game)->click();
+    EXPECT_EQ(p.model().currentCategory(), 3);
+    EXPECT_EQ(p.model().currentPage(), 0);
+    EXPECT_EQ(p.cgs()[0], 720);
+    EXPECT_TRUE(p.browser().isVisible());
+    EXPECT_EQ(p.browser().pathLabel()->text(), u"master:"_s + inst.game() + u" backup:"_s + inst.game());
+    EXPECT_TRUE(p.dialogs.MessageTexts().isEmpty());
+
+    // Closing the choice window by its frame only hides it.
+    p.program->choiceWindow().close();
+    EXPECT_FALSE(p.program->choiceWindow().isVisible());
+    EXPECT_FALSE(p.program->ended());
+}
+
+TEST(BrowserWindow, InterruptedSaveIsRolledBackAtStartWithANotice)
+{
+    TestInstallation inst;
+    const std::string m = QFile::encodeName(inst.library(LibrarySet::Main, PortraitSize::M)).toStdString();
+    const auto before = *library::ReadWholeFile(m, 1 << 30);
+    // A journal holding the original bytes of the first 100 bytes, then those bytes damaged.
+    ASSERT_TRUE(library::WriteJournal(QFile::encodeName(inst.home() + u"/kaoedit-save.journal"_s).toStdString(),
+                                      {{m, 0, std::vector<uint8_t>(before.begin(), before.begin() + 100)}}));
+    {
+        auto f = std::move(*library::File::OpenReadWrite(m));
+        const std::vector<uint8_t> junk(100, 0xEE);
+        ASSERT_TRUE(f.writeAt(0, junk.data(), junk.size()));
+    }
+    Program p(Edition::Expansion, inst);
+    p.start();
+    EXPECT_EQ(*library::ReadWholeFile(m, 1 << 30), before);
+    ASSERT_FALSE(p.dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(p.dialogs.MessageTexts()[0].contains(u"恢复"_s));
+    EXPECT_EQ(p.cgs()[0], 0) << "the browser opens on the restored library";
+}
+
+TEST(BrowserWindow, ScriptSwitchConvertsCaptionsAndLabelsOnce)
+{
+    TestInstallation inst;
+    Program p(Edition::Expansion, inst, false);
+    QFile names(inst.home() + u"/names.txt"_s);
+    ASSERT_TRUE(names.open(QIODevice::WriteOnly));
+    names.write(u"刘备\n关羽\n"_s.toUtf8());
+    names.close();
+    p.start();
+    BrowserWindow& b = p.browser();
+    b.scriptButton(1)->click();
+    EXPECT_EQ(b.searchButton()->text(), u"搜索史武將"_s);
+    EXPECT_EQ(b.editButton()->text(), u"編輯頭像"_s);
+    EXPECT_EQ(b.pageButton(0)->text(), u"①"_s);
+    EXPECT_EQ(b.categoryList()->itemText(16), u"追加⑤"_s);
+    EXPECT_EQ(b.categoryList()->currentIndex(), 0) << "the selection stays";
+    EXPECT_EQ(p.model().cells()[0].label, u"劉備"_s);
+    EXPECT_EQ(p.model().cells()[1].label, u"關羽"_s);
+    b.scriptButton(1)->click();
+    EXPECT_EQ(p.model().cells()[1].label, u"關羽"_s) << "clicking the selected button converts nothing again";
+    b.pageButton(0)->click();
+    EXPECT_EQ(p.model().cells()[1].label, u"關羽"_s) << "pages drawn later follow the script";
+
+    b.scriptButton(0)->click();
+    EXPECT_EQ(b.searchButton()->text(), u"搜索史武将"_s);
+    EXPECT_EQ(b.categoryList()->itemText(10), u"PK追加一"_s);
+    EXPECT_EQ(p.model().cells()[0].label, u"刘备"_s);
+}
+
+}  // namespace
+}  // namespace kao::browser

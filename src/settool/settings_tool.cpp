@@ -1,0 +1,203 @@
+#include "settool/settings_tool.h"
+
+#include "app/path_set.h"
+#include "app/settings_file.h"
+#include "app/settings_file_name.h"
+#include "app/settings_writer.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace kao::settool {
+namespace {
+
+QString Key(app::SettingKey key)
+{
+    return app::SettingName(key);
+}
+
+// The tool serves both editions but always asks the base game's installer key.
+QString RegistryGameFolder()
+{
+    return app::RegistryGameFolder(Edition::Base);
+}
+
+// A folder from the browser ends with exactly one separator: file names are appended directly.
+QString WithTrailingSeparator(const QString& folder)
+{
+    const QString trimmed = app::TrimBlanks(folder);
+    return trimmed.endsWith(u'/') || trimmed.endsWith(u'\\') ? trimmed : trimmed + u'/';
+}
+
+}  // namespace
+
+SettingsTool::SettingsTool(const QString& programFolder, platform::DialogService& dialogs)
+    : programFolder_(programFolder), dialogs_(dialogs)
+{
+}
+
+QString SettingsTool::SettingsFile() const
+{
+    return app::SettingsFilePath(programFolder_);
+}
+
+void SettingsTool::Start()
+{
+    reread_ = true;
+    ED(1);
+    rows_[0].path = wjdat_;
+    if (!QFileInfo(SettingsFile()).isFile())
+        dialogs_.ShowMessage({platform::MessageIcon::Error, QString(), QString::fromUtf16(kNoSettingsFile),
+                              platform::MessageButtons::Ok});
+}
+
+void SettingsTool::ED(int nA)
+{
+    if (nA == 0) manualControlsEnabled_ = true;
+    else if (nA == 1) manualControlsEnabled_ = false;
+}
+
+void SettingsTool::SetManual(bool ticked)
+{
+    manual_ = ticked;
+    ED(ticked ? 0 : 1);
+}
+
+QString SettingsTool::LoadIni(const QString& LoadFileName, const QString& CharMain)
+{
+    const std::optional<QString> text = app::LoadSettingsText(LoadFileName);
+    if (!text) {
+        dialogs_.ShowMessage({platform::MessageIcon::Warning, std::nullopt,
+                              LoadFileName + QString::fromUtf16(kSettingsUnreadable), platform::MessageButtons::Ok});
+        return {};
+    }
+    return app::FindSettingLine(*text, CharMain).value_or(QString());
+}
+
+void SettingsTool::ReadSettings()
+{
+    const QString file = SettingsFile();
+    const QString autoReadPath = Key(app::SettingKey::AutoReadPath);
+    if (app::PathModeOf(app::SettingNumber(LoadIni(file, autoReadPath))) == app::PathMode::Registry) {
+        manual_ = false;
+        ED(1);
+        gamePath_ = RegistryGameFolder();
+        editKaoPath_ = gamePath_;
+        wjdat_ = app::UnderDocuments(QString::fromUtf16(app::kDocumentsEditData));
+        return;
+    }
+    // The file is read a second time on purpose: each key read warns on its own when it is unreadable.
+    if (app::PathModeOf(app::SettingNumber(LoadIni(file, autoReadPath))) == app::PathMode::Manual) {
+        manual_ = true;
+        ED(0);
+        gamePath_ = app::TrimBlanks(LoadIni(file, Key(app::SettingKey::GamePath)));
+        wjdat_ = app::TrimBlanks(LoadIni(file, Key(app::SettingKey::EditDataPath)));
+        editKaoPath_ = app::TrimBlanks(LoadIni(file, Key(app::SettingKey::AddedLibraryFolder)));
+    }
+    // Any other number leaves the flag, the controls and the paths as they are.
+}
+
+void SettingsTool::FillRows()
+{
+    for (size_t i = 0; i < kRows.size(); ++i) {
+        const RowInfo& info = kRows[i];
+        if (info.folder == RowFolder::None) {
+            rows_[i].path = wjdat_;
+            continue;
+        }
+        const QString& folder = info.folder == RowFolder::Game ? gamePath_ : editKaoPath_;
+        // The game names its files in mixed case; the lookup finds them whatever the case.
+        rows_[i].path = platform::LocalPath(folder + QString::fromUtf16(info.name));
+    }
+}
+
+bool SettingsTool::CheckFileIS(const QString& nFile)
+{
+    return platform::IsFilePresent(nFile);
+}
+
+void SettingsTool::CheckRow(int i)
+{
+    FileRow& row = rows_[static_cast<size_t>(i)];
+    if (!CheckFileIS(row.path)) {
+        row.status = FileStatus::Missing;
+        return;
+    }
+    row.status = FileStatus::Found;
+    if (const auto attributes = platform::ReadFileAttributes(row.path)) row.indicators = *attributes;
+}
+
+void SettingsTool::Refresh()
+{
+    if (reread_) ReadSettings();
+    FillRows();
+    for (int i = 0; i < kRowCount; ++i) CheckRow(i);
+    reread_ = true;
+}
+
+void SettingsTool::Browse(int index)
+{
+    reread_ = false;
+    if (index == kBrowseGameFolder || index == kBrowseAddedFolder) {
+        const QString chosen = dialogs_.ChooseFolder(QString::fromUtf16(kFolderBrowserTitle));
+        if (chosen.isEmpty()) return;
+        (index == kBrowseGameFolder ? gamePath_ : editKaoPath_) = WithTrailingSeparator(chosen);
+        Refresh();
+    } else if (index == kBrowseEditData) {
+        const QString chosen = app::TrimBlanks(dialogs_.OpenFile(QString(), QString::fromUtf16(kEditDataFilter)));
+        if (chosen.isEmpty()) return;
+        wjdat_ = chosen;
+        rows_[0].path = chosen;
+        CheckRow(0);
+    }
+}
+
+void SettingsTool::UseDocumentsFolder()
+{
+    reread_ = false;
+    editKaoPath_ = app::UnderDocuments(QString::fromUtf16(app::kDocumentsAddedFolder));
+    Refresh();
+}
+
+void SettingsTool::UseGameFolder()
+{
+    reread_ = false;
+    editKaoPath_ = RegistryGameFolder();
+    Refresh();
+}
+
+void SettingsTool::SetFIleATTRIB(const QString& nFile)
+{
+    if (!CheckFileIS(nFile)) return;
+    // No file here is locked by being open, so there is nothing to tell the user; a file whose
+    // attributes stay set shows them again at the refresh that follows.
+    (void)platform::SetAttributesNormal(nFile);
+}
+
+void SettingsTool::ClearAttributes()
+{
+    for (const FileRow& row : rows_) SetFIleATTRIB(row.path);
+    Refresh();
+}
+
+bool SettingsTool::Save()
+{
+    app::SettingsValues values;
+    values.manual = manual_;
+    values.editDataPath = rows_[0].path;
+    values.gameFolder = gamePath_;
+    values.addedFolder = editKaoPath_;
+    if (const Status written = app::WriteSettingsFile(SettingsFile(), values); !written) {
+        dialogs_.ShowMessage({platform::MessageIcon::Error, std::nullopt,
+                              QString::fromStdString(written.error().message), platform::MessageButtons::Ok});
+        return false;
+    }
+    dialogs_.ShowMessage({platform::MessageIcon::None, std::nullopt, QString::fromUtf16(kSaved),
+                          platform::MessageButtons::Ok});
+    return true;
+}
+
+}  // namespace kao::settool

@@ -1,0 +1,229 @@
+#include "settool/set_window.h"
+
+#include "settool_fixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace kao::settool {
+namespace {
+
+using namespace testing;
+
+class SetWindowTest : public SetToolFixture {
+protected:
+    void SetUp() override
+    {
+        SetToolFixture::SetUp();
+        tool_.emplace(home(), dialogs_);
+        window_.emplace(*tool_);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window_));
+        window_->Start();
+    }
+
+    template <typename T>
+    T* Control(const QString& name)
+    {
+        T* control = window_->findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+
+    void Click(const QString& button) { QTest::mouseClick(Control<QAbstractButton>(button), Qt::LeftButton); }
+
+    // A click where the user would make it: through the window, so that whatever lies at that
+    // spot gets it.
+    void ClickAt(QWidget* control)
+    {
+        const QPoint spot = control->mapTo(&*window_, control->rect().center());
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, spot);
+    }
+
+    std::optional<SettingsTool> tool_;
+    std::optional<SetWindow> window_;
+};
+
+TEST_F(SetWindowTest, FixedCentredWindowWithTheControlsAtTheirPlaces)
+{
+    EXPECT_EQ(window_->windowTitle(), u"岚渊 头像编辑器 新武将编辑器 SET.INI 配置工具 by Qorin B1202"_s);
+    EXPECT_EQ(window_->size(), QSize(751, 536));
+    EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+    const Qt::WindowFlags flags = window_->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    const QRect screen = window_->screen()->availableGeometry();
+    EXPECT_LE((window_->geometry().center() - screen.center()).manhattanLength(), 2);
+
+    // Places in the window's client area: frame children sit inside their frame.
+    struct Place {
+        const char16_t* control;
+        QPoint at;
+        const char16_t* caption;
+    };
+    const Place places[] = {
+        {u"Frame2", {8, 8}, nullptr},
+        {u"Command3(2)", {16, 32}, u"浏览"},
+        {u"Text1(0)", {152, 32}, nullptr},
+        {u"Check3(0)", {680, 32}, u"隐藏"},
+        {u"ck_NOAUTO", {8, 80}, u"手动指定路径"},
+        {u"Frame1", {8, 104}, nullptr},
+        {u"Text3(0)", {152, 160}, nullptr},
+        {u"Command3(1)", {688, 256}, u"浏览"},
+        {u"Text2(4)", {496, 288}, nullptr},
+        {u"Check1(6)", {584, 336}, u"只读"},
+        {u"Command6", {32, 360}, u"调用我的文档目录"},
+        {u"Command7", {160, 360}, u"调用游戏目录"},
+        {u"Command2", {584, 368}, u"取消只读属性"},
+        {u"Command1", {296, 456}, u"读取配置文件"},
+        {u"Command5", {424, 456}, u"保存到SET.INI"},
+    };
+    for (const Place& p : places) {
+        const QString name = QString::fromUtf16(p.control);
+        QWidget* control = Control<QWidget>(name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->mapTo(&*window_, QPoint(0, 0)), p.at) << name.toStdString();
+        if (p.caption) {
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(control)->text(), QString::fromUtf16(p.caption));
+        }
+    }
+    EXPECT_EQ(Control<QLineEdit>(u"Text1(3)"_s)->width(), 345);
+    EXPECT_EQ(Control<QLineEdit>(u"Text3(1)"_s)->width(), 529);
+}
+
+TEST_F(SetWindowTest, RowsShowFoundAndMissingInTheirColours)
+{
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf16(kNoSettingsFile)});
+    const QString editData = files_.path() + u"/EDATA000.13S"_s;
+    ASSERT_TRUE(WriteBytes(editData, "x"));
+    Click(u"Command1"_s);  // five warnings, then manual mode with empty paths
+    dialogs_.files = {editData};
+    Click(u"Command3(2)"_s);
+
+    struct Row {
+        const char16_t* box;
+        const char16_t* text;
+        QColor back, fore;
+    };
+    const Row rows[] = {
+        {u"Text2(0)", u"文件已找到", QColor(0, 255, 100), QColor(255, 0, 255)},
+        {u"Text2(3)", u"文件未找到", QColor(255, 30, 30), QColor(222, 255, 0)},
+    };
+    for (const Row& r : rows) {
+        const QLineEdit* box = Control<QLineEdit>(QString::fromUtf16(r.box));
+        EXPECT_EQ(box->text(), QString::fromUtf16(r.text));
+        EXPECT_EQ(box->palette().color(QPalette::Base), r.back);
+        EXPECT_EQ(box->palette().color(QPalette::Text), r.fore);
+    }
+    EXPECT_EQ(Control<QLineEdit>(u"Text1(0)"_s)->text(), editData);
+    EXPECT_EQ(Control<QLineEdit>(u"Text1(1)"_s)->text(), u"grp/kao_l.v13"_s);
+    EXPECT_TRUE(Control<QLineEdit>(u"Text1(1)"_s)->isReadOnly());
+}
+
+TEST_F(SetWindowTest, ManualCheckBoxEnablesTheManualControlsOnly)
+{
+    const QStringList manual{u"Frame1"_s,   u"Text3(0)"_s, u"Command3(0)"_s, u"Command3(1)"_s, u"Label1(4)"_s,
+                             u"Check2(5)"_s, u"Command6"_s, u"Command7"_s,    u"Command2"_s};
+    const QStringList always{u"Command3(2)"_s, u"Text1(0)"_s, u"ck_NOAUTO"_s, u"Command1"_s, u"Command5"_s};
+    const auto enabled = [&](const QStringList& names) {
+        QStringList on;
+        for (const QString& name : names)
+            if (Control<QWidget>(name)->isEnabled()) on << name;
+        return on;
+    };
+    EXPECT_EQ(enabled(manual), QStringList()) << "disabled at start";
+    EXPECT_EQ(enabled(always), always);
+
+    Click(u"ck_NOAUTO"_s);
+    EXPECT_TRUE(tool_->manual());
+    EXPECT_EQ(enabled(manual), manual);
+    Click(u"ck_NOAUTO"_s);
+    EXPECT_EQ(enabled(manual), QStringList());
+    EXPECT_EQ(enabled(always), always);
+}
+
+TEST_F(SetWindowTest, IndicatorsOnlyDisplay)
+{
+    const QString editData = files_.path() + u"/EDATA000.13S"_s;
+    ASSERT_TRUE(WriteBytes(editData, "x"));
+    dialogs_.files = {editData};
+    Click(u"Command3(2)"_s);
+    QCheckBox* readOnly = Control<QCheckBox>(u"Check1(0)"_s);
+    ASSERT_FALSE(readOnly->isChecked());
+    ClickAt(readOnly);
+    EXPECT_FALSE(readOnly->isChecked());
+}
+
+// The user picks folders and the file in the window and saves; kaotool then resolves the path set
+// from that Set.ini to the same folders and to the game's own files.
+TEST_F(SetWindowTest, SavedSettingsAreWhatKaotoolResolves)
+{
+    const QString game = MakeGameFolder(files_.path() + u"/game"_s);
+    const QString added = MakeGameFolder(files_.path() + u"/added"_s);
+    const QString editData = files_.path() + u"/EDATA000.13S"_s;
+    Click(u"ck_NOAUTO"_s);
+    dialogs_.folders = {files_.path() + u"/game"_s, added};
+    dialogs_.files = {editData};
+    Click(u"Command3(0)"_s);
+    Click(u"Command3(1)"_s);
+    Click(u"Command3(2)"_s);
+    EXPECT_EQ(Control<QLineEdit>(u"Text3(0)"_s)->text(), game);
+    Click(u"Command5"_s);
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QString::fromUtf16(kSaved));
+
+    QProcess kaotool;
+    kaotool.start(QStringLiteral(KAOTOOL_EXE), {u"paths"_s, u"--home"_s, home()});
+    ASSERT_TRUE(kaotool.waitForFinished(30000));
+    ASSERT_EQ(kaotool.exitCode(), 0) << kaotool.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(kaotool.readAllStandardOutput()).split(u'\n');
+    for (const QString& line : {u"game="_s + game, u"added="_s + added, u"edit_data="_s + editData,
+                                u"main_l="_s + game + u"grp/KAO_l.V13"_s,
+                                u"added_m="_s + added + u"grp/EDIT_KAO_M.v13"_s})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join(u'\n').toStdString();
+}
+
+TEST_F(SetWindowTest, ScreenshotRunRendersTheWindowWithoutWaitingForAnyone)
+{
+    struct Case {
+        const char* name;
+        bool settings;
+        int messages;  // lines on stderr from the dialog service
+    };
+    const Case cases[] = {
+        {"no Set.ini: the start message and five warnings", false, 6},
+        {"manual Set.ini: no message", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsPath());
+        if (c.settings) {
+            const QString game = MakeGameFolder(files_.path() + u"/game"_s);
+            ASSERT_TRUE(WriteBytes(settingsPath(), ManualSettings(game, QString(), game)));
+        }
+        const QString png = files_.path() + u"/set.png"_s;
+        QFile::remove(png);
+        QProcess set;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        set.setProcessEnvironment(environment);
+        set.start(QStringLiteral(SET_EXE), {u"--home"_s, home(), u"--screenshot"_s, png});
+        ASSERT_TRUE(set.waitForFinished(30000));
+        const QString err = QString::fromUtf8(set.readAllStandardError());
+        EXPECT_EQ(set.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(QImage(png).size(), QSize(751, 536));
+        EXPECT_EQ(err.count(u"无法加载配置文件！"_s) + err.count(QString::fromUtf16(kNoSettingsFile)), c.messages)
+            << err.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace kao::settool

@@ -64,10 +64,10 @@ Status WriteBmpFile(const QString& path, const QImage& image)
     return Ok();
 }
 
-Status WriteSlotFiles(const SlotPictures& slots)
+Status WriteSlotFiles(const SlotPictures& pictures)
 {
     for (int i = 0; i < kSlotCount; ++i)
-        if (auto s = WriteBmpFile(SlotFilePath(i), slots.saveBuffer(i)); !s) return s;
+        if (auto s = WriteBmpFile(SlotFilePath(i), pictures.saveBuffer(i)); !s) return s;
     return Ok();
 }
 

@@ -30,7 +30,7 @@ Status WriteBmpFile(const QString& path, const QImage& image);
 
 // WriteSlotFiles: the three save buffers, so that stored row k is the portrait's row k from the
 // top (a viewer shows them upside down).
-Status WriteSlotFiles(const SlotPictures& slots);
+Status WriteSlotFiles(const SlotPictures& pictures);
 // The display pictures, upright in any viewer (the cutting window writes these).
 Status WriteUprightSlotFiles(const std::array<QImage, kSlotCount>& pictures);
 

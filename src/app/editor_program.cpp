@@ -10,6 +10,7 @@
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
+#include "editor/editor_window.h"
 #include "picture/artwork.h"
 #include "platform/common_options.h"
 #include "platform/dialogs.h"
@@ -18,6 +19,7 @@
 #include "platform/program_folder.h"
 #include "platform/translations.h"
 #include "platform/widget_dialogs.h"
+#include "text/caption_table.h"
 #include "text/code_tables.h"
 #include "text/names.h"
 
@@ -36,6 +38,24 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+// The browser and the choice window as the editor window sees them.
+class EditorProgram::Host : public editor::EditorHost {
+public:
+    explicit Host(EditorProgram& program) : program_(program) {}
+    browser::SaveTarget saveTarget() const override { return program_.model().saveTarget(); }
+    void portraitSaved() override { program_.browser().redrawCurrentCell(); }
+    void editorLeft() override
+    {
+        program_.browser().show();
+        program_.browser().activateWindow();
+        program_.choiceWindow().show();
+    }
+    void hidePreview() override { program_.browser().hidePreview(); }
+
+private:
+    EditorProgram& program_;
+};
+
 ProgramHooks DefaultProgramHooks()
 {
     return {[] { return platform::StartSettingsTool(); }, [] { QCoreApplication::exit(0); }};
@@ -46,15 +66,37 @@ EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
       hooks_(std::move(hooks)),
       model_(std::make_unique<browser::BrowserModel>(edition, ProgramPaths(), browser::OpenLibrary())),
       browser_(std::make_unique<browser::BrowserWindow>(*model_)),
-      choice_(std::make_unique<ChoiceWindow>())
+      choice_(std::make_unique<ChoiceWindow>()),
+      host_(std::make_unique<Host>(*this))
 {
     browser_->setChoiceWindow(choice_.get());
+    browser_->setEditorFactory([this] { return static_cast<browser::PortraitEditor*>(&editorWindow()); });
+    connect(browser_.get(), &browser::BrowserWindow::scriptSwitched, this, &EditorProgram::switchEditorScript);
     connect(browser_.get(), &browser::BrowserWindow::exitRequested, this, &EditorProgram::exit);
     connect(browser_.get(), &browser::BrowserWindow::settingsToolRequested, this, &EditorProgram::startSettingsTool);
     connect(choice_.get(), &ChoiceWindow::chosen, this, &EditorProgram::choose);
 }
 
 EditorProgram::~EditorProgram() = default;
+
+editor::EditorWindow& EditorProgram::editorWindow()
+{
+    if (!editor_) {
+        editor_ = std::make_unique<editor::EditorWindow>(edition_, ProgramPaths(), *host_);
+        editor_->setScript(browser_->selectedScript());
+    }
+    return *editor_;
+}
+
+void EditorProgram::switchEditorScript(text::Script script)
+{
+    // Setting the editor's captions makes the window if it does not exist, without showing it.
+    editor::EditorWindow& e = editorWindow();
+    for (const text::Caption& c : text::CaptionTable(edition_))
+        if (c.window == text::CaptionWindow::Editor)
+            e.setCaption(c.control, QString::fromStdString(text::CaptionText(c, script, text::ProgramCodeTables())));
+    e.setScript(script);
+}
 
 void EditorProgram::setEditorFactory(std::function<browser::PortraitEditor*()> factory)
 {

@@ -9,12 +9,17 @@
 
 #include "app/path_set.h"
 #include "common/result.h"
+#include "text/script.h"
 
 namespace kao::browser {
 class BrowserModel;
 class BrowserWindow;
 class PortraitEditor;
 }  // namespace kao::browser
+
+namespace kao::editor {
+class EditorWindow;
+}
 
 namespace kao::app {
 
@@ -34,8 +39,10 @@ public:
     explicit EditorProgram(Edition edition, ProgramHooks hooks = DefaultProgramHooks());
     ~EditorProgram() override;
 
-    // The editor window, made at the first portrait handed over.
+    // The editor window, made at the first portrait handed over (tests put their own in).
     void setEditorFactory(std::function<browser::PortraitEditor*()> factory);
+    // The editor window, made now if it does not exist yet.
+    editor::EditorWindow& editorWindow();
 
     // Resolves the path set, rolls back an interrupted save, then shows the splash, after which
     // the browser loads. Without the splash the browser loads at once (for --screenshot).
@@ -59,6 +66,9 @@ private:
     bool CheckLibraries();
     void afterSplash();
     void end();
+    void switchEditorScript(text::Script script);
+
+    class Host;
 
     Edition edition_;
     ProgramHooks hooks_;
@@ -66,6 +76,8 @@ private:
     std::unique_ptr<browser::BrowserWindow> browser_;
     std::unique_ptr<ChoiceWindow> choice_;
     std::unique_ptr<SplashWindow> splash_;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<editor::EditorWindow> editor_;
     bool ended_ = false;
 };
 

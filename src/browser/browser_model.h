@@ -24,9 +24,6 @@ struct GridCell {
     QString label;          // the name rule's text in the selected script
 };
 
-// Where the save goes: the set of the category shown last.
-enum class SaveTarget { None = -1, Main = 1, Added = 2 };
-
 struct SearchHit {
     int index;  // index in the name list
     int row;    // category row that holds it (row 0 when none of rows 0-9 does)

@@ -38,6 +38,9 @@ int PortraitCount(const CategoryRow& row);
 // Portraits / 40 rounded up, computed in single precision as the original does.
 int PageCount(const CategoryRow& row);
 
+// Where the save goes: the set of the category shown last, none before the first.
+enum class SaveTarget { None = -1, Main = 1, Added = 2 };
+
 // The CG number cell `cell` shows on page `page`, or nothing when the cell stays empty.
 std::optional<int> CellCg(const CategoryRow& row, int page, int cell);
 

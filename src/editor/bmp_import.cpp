@@ -1,0 +1,47 @@
+#include "editor/bmp_import.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include "editor/slot_files.h"
+#include "editor/slot_pictures.h"
+#include "library/le.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::editor {
+
+QString PictureFileFilter()
+{
+    return u"BMP文件 (*.BMP *.bmp);;JPG文件 (*.JPG *.jpg);;PNG文件 (*.png *.PNG);;TIF文件 (*.tif *.TIF);;所有文件 (*)"_s;
+}
+
+std::optional<QString> CheckBmpHeader(const QByteArray& bytes, int slot)
+{
+    QByteArray header = bytes.left(kBmpHeaderSize);
+    header.resize(kBmpHeaderSize, '\0');
+    const auto* h = reinterpret_cast<const uint8_t*>(header.constData());
+    if (h[0] != 'B' || h[1] != 'M') return u"非BMP文件"_s;
+    const QSize size = SlotSize(slot);
+    if (library::ReadI32(h + 18) != size.width() || library::ReadI32(h + 22) != size.height())
+        return u"图片像数不正确！规格："_s + QString::number(size.width()) + u"X"_s + QString::number(size.height());
+    if (library::ReadU16(h + 28) != 24) return u"BMP文件非24位位图文件"_s;
+    return std::nullopt;
+}
+
+Result<QImage> LoadSlotBmp(const QString& path, int slot)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return MakeError("file-unreadable", (u"无法打开图片文件："_s + path + u"（"_s + file.errorString() + u"）"_s).toStdString());
+    if (auto problem = CheckBmpHeader(file.read(kBmpHeaderSize), slot)) return MakeError("bmp-header", problem->toStdString());
+    file.close();
+    QImageReader reader(path, "bmp");
+    QImage image = reader.read();
+    // Compressed, truncated or otherwise unloadable files get past the header checks.
+    if (image.isNull() || image.size() != SlotSize(slot))
+        return MakeError("bmp-unloadable", (u"图片文件无法载入（文件损坏或格式不受支持）："_s + path).toStdString());
+    return image;
+}
+
+}  // namespace kao::editor

@@ -1,0 +1,300 @@
+#include "editor/editor_window.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "editor/backup_export.h"
+#include "editor/bmp_import.h"
+#include "editor/library_presence.h"
+#include "editor/portrait_save.h"
+#include "editor/slot_view.h"
+#include "picture/artwork.h"
+#include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "text/caption_table.h"
+#include "text/qstring_text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::editor {
+namespace {
+
+using platform::Dialogs;
+using platform::MessageIcon;
+
+constexpr int kStatusTickMs = 1000;
+
+void Critical(const QString& text) { Dialogs().ShowMessage({MessageIcon::Error, QString(), text}); }
+
+QPushButton* Button(const QString& text, QRect geometry, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setGeometry(geometry);
+    return b;
+}
+
+QLabel* Lamp(bool green, QPoint at, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setGeometry(at.x(), at.y(), 22, 22);
+    l->setPixmap(QPixmap::fromImage(picture::LampPicture(green)).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return l;
+}
+
+void SetStatus(QLabel* label, const QString& text, QColor colour)
+{
+    label->setText(text);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+}  // namespace
+
+EditorWindow::EditorWindow(Edition edition, const app::PathSet& paths, EditorHost& host, EditorTools tools,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint),
+      edition_(edition),
+      paths_(paths),
+      host_(host),
+      tools_(std::move(tools))
+{
+    setWindowTitle(u"头像编辑"_s);
+    setFixedSize(631, 340);
+    setMouseTracking(true);
+
+    const QRect viewRects[kSlotCount] = {{8, 8, 242, 242}, {264, 8, 98, 122}, {376, 8, 62, 62}};
+    for (int i = 0; i < kSlotCount; ++i) {
+        views_[i] = new SlotView(this);
+        views_[i]->setGeometry(viewRects[i]);
+        connect(views_[i], &SlotView::doubleClicked, this, [this, i] { chooseAndImport(i); });
+        connect(views_[i], &SlotView::fileDropped, this, [this, i](const QString& path) { importInto(i, path); });
+    }
+
+    label6_ = new QLabel(QString::fromUtf8(text::kLabel6DesignText.data(), static_cast<qsizetype>(text::kLabel6DesignText.size())), this);
+    label6_->setGeometry(448, 8, 72, 76);
+    label6_->setWordWrap(true);
+    label6_->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+
+    command11_ = Button(u"颜色调试"_s, {512, 160, 113, 33}, this);
+    label5_ = new QLabel(u"目标编辑："_s, this);
+    label5_->setGeometry(280, 204, 80, 16);
+    for (int i = 0; i < 2; ++i) {
+        txCg_[i] = new QLineEdit(this);
+        txCg_[i]->setGeometry(360, 200 + 24 * i, 145, 25);
+        txCg_[i]->setReadOnly(true);
+    }
+    command10_ = Button(u"导出当前选择头像"_s, {512, 216, 113, 33}, this);
+    command5_ = Button(u"浏览现有图片"_s, {16, 256, 225, 33}, this);
+    command1_ = Button(u"保存到选择CG库"_s, {384, 256, 113, 33}, this);
+    command6_ = Button(u"退          出"_s, {512, 256, 113, 33}, this);
+    connect(command11_, &QPushButton::clicked, this, &EditorWindow::openColourWindow);
+    connect(command10_, &QPushButton::clicked, this, &EditorWindow::exportBackup);
+    connect(command5_, &QPushButton::clicked, this, &EditorWindow::browsePicture);
+    connect(command1_, &QPushButton::clicked, this, &EditorWindow::save);
+    connect(command6_, &QPushButton::clicked, this, &EditorWindow::leave);
+
+    auto* strip = new QFrame(this);
+    strip->setGeometry(8, 304, 617, 33);
+    strip->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    lamps_ = {Lamp(true, {8, 8}, strip), Lamp(false, {8, 8}, strip), Lamp(true, {472, 8}, strip),
+              Lamp(false, {472, 8}, strip)};
+    lamps_[1]->hide();
+    lamps_[3]->hide();
+    lbMain_ = new QLabel(strip);
+    lbMain_->setGeometry(40, 9, 140, 16);
+    lbAdded_ = new QLabel(strip);
+    lbAdded_->setGeometry(504, 9, 110, 16);
+    SetStatus(lbMain_, u"主头像库未找到"_s, Qt::blue);
+    SetStatus(lbAdded_, u"主头像库未找到"_s, Qt::blue);
+
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setInterval(kStatusTickMs);
+    connect(statusTimer_, &QTimer::timeout, this, &EditorWindow::statusTick);
+    statusTimer_->start();
+    refreshSlots();
+}
+
+QPushButton* EditorWindow::button(std::string_view control) const
+{
+    if (control == "Command11") return command11_;
+    if (control == "Command10") return command10_;
+    if (control == "Command5") return command5_;
+    if (control == "Command1") return command1_;
+    if (control == "Command6") return command6_;
+    return nullptr;
+}
+
+void EditorWindow::OpenPortrait(const browser::OpenedPortrait& portrait)
+{
+    for (int i = 0; i < kSlotCount; ++i) slots_.SetSlotPicture(i, portrait.pictures[i]);
+    name_ = portrait.name;
+    set_ = portrait.set;
+    category_ = portrait.category;
+    txCg_[1]->setText(QString::number(portrait.cg));
+    updateNameBox();
+    refreshSlots();
+}
+
+void EditorWindow::updateNameBox()
+{
+    const QString text = name_ + (set_ == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s);
+    txCg_[0]->setText(script_ == text::Script::Traditional ? text::GbToBig5(text) : text);
+}
+
+void EditorWindow::ShowEditor()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void EditorWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void EditorWindow::SetSlotPicture(int slot, const QImage& picture)
+{
+    slots_.SetSlotPicture(slot, picture);
+    views_[slot]->setPicture(slots_.display(slot));
+}
+
+void EditorWindow::refreshSlots()
+{
+    for (int i = 0; i < kSlotCount; ++i) views_[i]->setPicture(slots_.display(i));
+}
+
+void EditorWindow::chooseAndImport(int slot)
+{
+    const QString path = Dialogs().OpenFile(QString(), PictureFileFilter());
+    if (path.isEmpty()) return;
+    importInto(slot, path);
+}
+
+void EditorWindow::importInto(int slot, const QString& path)
+{
+    auto picture = LoadSlotBmp(path, slot);
+    if (!picture) {
+        Critical(QString::fromStdString(picture.error().message));
+        return;
+    }
+    SetSlotPicture(slot, *picture);
+}
+
+void EditorWindow::browsePicture()
+{
+    const QString path = Dialogs().OpenFile(QString(), PictureFileFilter());
+    if (path.isEmpty()) return;
+    if (!tools_.cut) {
+        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s, u"图片裁切功能尚未提供。"_s});
+        return;
+    }
+    if (auto s = tools_.cut(path, *this); !s && s.error().tag == "invalid-picture") Critical(u"无效图片"_s);
+}
+
+void EditorWindow::openColourWindow()
+{
+    if (!tools_.colour) {
+        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s, u"颜色调试功能尚未提供。"_s});
+        return;
+    }
+    tools_.colour(*this, this);
+}
+
+void EditorWindow::save()
+{
+    if (Dialogs().ShowMessage({MessageIcon::None, u"保存提示"_s, u"确定要保存或更新有头像吗？"_s,
+                               platform::MessageButtons::YesNo}) != platform::MessageAnswer::Yes)
+        return;
+    const auto cg = CgFromText(txCg_[1]->text());
+    if (!cg) {
+        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, u"没有可保存的头像。"_s});
+        return;
+    }
+    SaveRequest request{&slots_, *cg, set_, host_.saveTarget(), &paths_};
+    if (auto s = SavePortrait(request); !s) {
+        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(s.error().message)});
+        return;
+    }
+    host_.portraitSaved();
+    Dialogs().ShowMessage({MessageIcon::None, QString(), u"写入完成"_s});
+}
+
+void EditorWindow::exportBackup()
+{
+    auto outcome = ExportBackup(slots_, txCg_[1]->text(), category_, edition_, platform::BackupFolder());
+    if (!outcome) {
+        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(outcome.error().message)});
+        return;
+    }
+    if (*outcome == ExportOutcome::Written)
+        Dialogs().ShowMessage({MessageIcon::None, u"提示"_s, u"保存头像到备份文件夹成功!"_s});
+}
+
+void EditorWindow::leave()
+{
+    hide();
+    host_.editorLeft();
+}
+
+void EditorWindow::statusTick()
+{
+    const LibraryPresence presence = CheckLibraryPresence(paths_);
+    SetStatus(lbMain_, presence.main ? u"主头像库正常"_s : u"主头像库没有找到"_s,
+              presence.main ? QColor(0, 255, 0) : QColor(255, 0, 0));
+    lamps_[0]->setVisible(presence.main);
+    lamps_[1]->setVisible(!presence.main);
+    SetStatus(lbAdded_, presence.added ? u"护展头像库正常"_s : u"扩展头像库没有找到"_s,
+              presence.added ? QColor(0, 255, 0) : QColor(255, 0, 0));
+    lamps_[2]->setVisible(presence.added);
+    lamps_[3]->setVisible(!presence.added);
+}
+
+bool EditorWindow::setCaption(std::string_view control, const QString& text)
+{
+    if (QPushButton* b = button(control)) b->setText(text);
+    else if (control == "Label6") label6_->setText(text);
+    else if (control == "Label5") label5_->setText(text);
+    else return false;
+    return true;
+}
+
+void EditorWindow::setScript(text::Script script)
+{
+    script_ = script;
+    updateNameBox();
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing by the frame must not leave the program with no visible window: it leaves the
+    // editor as the exit button does, and the window stays loaded with its pictures.
+    event->ignore();
+    leave();
+}
+
+void EditorWindow::mousePressEvent(QMouseEvent* event)
+{
+    host_.hidePreview();
+    if (event->button() == Qt::LeftButton) dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void EditorWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    host_.hidePreview();
+    if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+}  // namespace kao::editor

@@ -1,0 +1,16 @@
+#pragma once
+// The status strip's question: are all three files of each set there?
+
+#include "app/path_set.h"
+
+namespace kao::editor {
+
+struct LibraryPresence {
+    bool main = false;
+    bool added = false;
+};
+
+// Each file is asked, M, L, S, before its set is judged.
+LibraryPresence CheckLibraryPresence(const app::PathSet& paths);
+
+}  // namespace kao::editor

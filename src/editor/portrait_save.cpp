@@ -1,0 +1,66 @@
+#include "editor/portrait_save.h"
+
+#include <QFile>
+
+#include <cmath>
+
+#include "app/save_journal.h"
+#include "editor/slot_files.h"
+#include "library/library_writer.h"
+#include "platform/file_attributes.h"
+#include "platform/paths.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::editor {
+namespace {
+
+std::string Native(const QString& path) { return QFile::encodeName(platform::LocalPath(path)).toStdString(); }
+
+// Read-only libraries are made writable first, all six of them, main before added.
+void UnlockLibraries(const app::PathSet& paths)
+{
+    for (const auto* set : {&paths.mainLibrary, &paths.addedLibrary})
+        for (const QString& path : *set) {
+            auto attributes = platform::ReadFileAttributes(path);
+            // A file that stays read-only is reported by the write that needs it.
+            if (attributes && attributes->readOnly) (void)platform::ClearReadOnly(path);
+        }
+}
+
+}  // namespace
+
+std::optional<int> CgFromText(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
+    return static_cast<int>(std::nearbyint(value));  // the default rounding: halves to even
+}
+
+Status SavePortrait(const SaveRequest& r)
+{
+    if (auto s = WriteSlotFiles(*r.pictures); !s) return s;
+    std::array<library::Picture, 3> grids;
+    for (int i = 0; i < kSlotCount; ++i) {
+        auto grid = ReadSlotFile(SlotFilePath(i));
+        if (!grid) return grid.error();
+        grids[i] = PictureFromSlotGrid(*grid);
+    }
+    if (r.target == SaveTarget::None) return MakeError("no-target", "保存时选择数据库错误！");
+    const LibrarySet targetSet = r.target == SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
+    if (targetSet != r.portraitSet)
+        return MakeError("wrong-set",
+                         r.portraitSet == LibrarySet::Main
+                             ? "正在编辑的是主头像库的头像，而当前选择的是追加头像库。为免覆盖其他武将的头像，没有保存。请先选择主头像库的分类再保存。"
+                             : "正在编辑的是追加头像库的头像，而当前选择的是主头像库。为免覆盖其他武将的头像，没有保存。请先选择追加头像库的分类再保存。");
+
+    UnlockLibraries(*r.paths);
+    library::SetPaths paths;
+    for (int s = 0; s < 3; ++s) paths[s] = Native(r.paths->library(r.portraitSet, static_cast<PortraitSize>(s)));
+    library::WriteOptions options;
+    options.journalPath = QFile::encodeName(app::SaveJournalPath()).toStdString();
+    return library::WritePortraits(paths, r.cg, grids, options);
+}
+
+}  // namespace kao::editor

@@ -1,0 +1,32 @@
+#pragma once
+// The editor's save: the three save buffers through the slot files into the three files of the
+// portrait's own set, all-or-nothing through the library writer.
+
+#include <QString>
+
+#include "app/path_set.h"
+#include "browser/category_table.h"
+#include "common/result.h"
+#include "editor/slot_pictures.h"
+
+namespace kao::editor {
+
+using browser::SaveTarget;
+
+struct SaveRequest {
+    const SlotPictures* pictures = nullptr;
+    int cg = 0;
+    LibrarySet portraitSet = LibrarySet::Main;  // where the editor's portrait came from
+    SaveTarget target = SaveTarget::None;
+    const app::PathSet* paths = nullptr;
+};
+
+// Writes the slot files first (as the save always has), then checks the target and writes.
+// Errors carry the message the user is shown: "保存时选择数据库错误！" for no target, and a
+// refusal when the browser's target names the other set than the portrait's.
+Status SavePortrait(const SaveRequest& request);
+
+// The CG number of the editor's number box: its numeric value, rounded half to even.
+std::optional<int> CgFromText(const QString& text);
+
+}  // namespace kao::editor

@@ -1,0 +1,31 @@
+#pragma once
+// One slot's display picture (PicTmp) with its 1-pixel border: a double click asks for a file,
+// and a picture file dropped on it is imported the same way.
+
+#include <QFrame>
+#include <QImage>
+
+namespace kao::editor {
+
+class SlotView : public QFrame {
+    Q_OBJECT
+public:
+    explicit SlotView(QWidget* parent = nullptr);
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return picture_; }
+
+signals:
+    void doubleClicked();
+    void fileDropped(const QString& path);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+}  // namespace kao::editor

@@ -34,8 +34,16 @@ Result<QImage> LoadSlotBmp(const QString& path, int slot)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return MakeError("file-unreadable", (u"无法打开图片文件："_s + path + u"（"_s + file.errorString() + u"）"_s).toStdString());
-    if (auto problem = CheckBmpHeader(file.read(kBmpHeaderSize), slot)) return MakeError("bmp-header", problem->toStdString());
+    const QByteArray header = file.read(kBmpHeaderSize);
+    if (auto problem = CheckBmpHeader(header, slot)) return MakeError("bmp-header", problem->toStdString());
+    const qint64 fileSize = file.size();
     file.close();
+    const auto* h = reinterpret_cast<const uint8_t*>(header.constData());
+    const QSize size = SlotSize(slot);
+    const qint64 rowBytes = (qint64{size.width()} * 3 + 3) / 4 * 4;
+    // The loader would fill a truncated file's missing rows with black: refuse it instead.
+    const bool truncated = library::ReadU32(h + 30) == 0 && qint64{library::ReadU32(h + 10)} + rowBytes * size.height() > fileSize;
+    if (truncated) return MakeError("bmp-unloadable", (u"图片文件不完整，无法载入："_s + path).toStdString());
     QImageReader reader(path, "bmp");
     QImage image = reader.read();
     // Compressed, truncated or otherwise unloadable files get past the header checks.

@@ -218,12 +218,7 @@ void EditorWindow::save()
     if (Dialogs().ShowMessage({MessageIcon::None, u"保存提示"_s, u"确定要保存或更新有头像吗？"_s,
                                platform::MessageButtons::YesNo}) != platform::MessageAnswer::Yes)
         return;
-    const auto cg = CgFromText(txCg_[1]->text());
-    if (!cg) {
-        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, u"没有可保存的头像。"_s});
-        return;
-    }
-    SaveRequest request{&slots_, *cg, set_, host_.saveTarget(), &paths_};
+    SaveRequest request{&slots_, txCg_[1]->text(), set_, host_.saveTarget(), &paths_};
     if (auto s = SavePortrait(request); !s) {
         Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(s.error().message)});
         return;

@@ -55,12 +55,15 @@ Status SavePortrait(const SaveRequest& r)
                              ? "正在编辑的是主头像库的头像，而当前选择的是追加头像库。为免覆盖其他武将的头像，没有保存。请先选择主头像库的分类再保存。"
                              : "正在编辑的是追加头像库的头像，而当前选择的是主头像库。为免覆盖其他武将的头像，没有保存。请先选择追加头像库的分类再保存。");
 
+    const auto cg = CgFromText(r.cgText);
+    if (!cg) return MakeError("no-cg", "没有要保存的头像编号。");
+
     UnlockLibraries(*r.paths);
     library::SetPaths paths;
     for (int s = 0; s < 3; ++s) paths[s] = Native(r.paths->library(r.portraitSet, static_cast<PortraitSize>(s)));
     library::WriteOptions options;
     options.journalPath = QFile::encodeName(app::SaveJournalPath()).toStdString();
-    return library::WritePortraits(paths, r.cg, grids, options);
+    return library::WritePortraits(paths, *cg, grids, options);
 }
 
 }  // namespace kao::editor

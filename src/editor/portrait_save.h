@@ -15,7 +15,7 @@ using browser::SaveTarget;
 
 struct SaveRequest {
     const SlotPictures* pictures = nullptr;
-    int cg = 0;
+    QString cgText;                              // the editor's CG number box
     LibrarySet portraitSet = LibrarySet::Main;  // where the editor's portrait came from
     SaveTarget target = SaveTarget::None;
     const app::PathSet* paths = nullptr;

@@ -1,0 +1,346 @@
+// The editor window in the running program: import checks, slot files, status lamps, saving into
+// the library, the backup export, and the round trip through a restart.
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/choice_window.h"
+#include "app/editor_program.h"
+#include "browser/browser_model.h"
+#include "browser/browser_window.h"
+#include "browser/portrait_grid.h"
+#include "editor/bmp_import.h"
+#include "editor/editor_window.h"
+#include "editor/slot_files.h"
+#include "installation.h"
+#include "library/le.h"
+#include "platform/program_folder.h"
+#include "platform/file_system.h"
+#include "platform/testing_dialogs.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::editor {
+namespace {
+
+using platform::MessageAnswer;
+using testing::TestInstallation;
+
+QImage Filled(QSize size, QColor colour, QColor topRow)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    for (int x = 0; x < size.width(); ++x) image.setPixelColor(x, 0, topRow);
+    return image;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A running program with its editor opened on a portrait by a press in the browser.
+struct Session {
+    explicit Session(TestInstallation& inst, Edition edition = Edition::Expansion) : scoped(dialogs)
+    {
+        platform::SetProgramFolder(inst.home());
+        app::ProgramHooks hooks{[] { return Ok(); }, [] {}};
+        program = std::make_unique<app::EditorProgram>(edition, hooks);
+        program->start(false);
+        program->browser().show();
+    }
+    EditorWindow& editor() { return program->editorWindow(); }
+    void choose(int row) { program->browser().categoryList()->setCurrentIndex(row); }
+    void press(int cell)
+    {
+        QTest::mousePress(program->browser().grid(), Qt::LeftButton, {}, browser::CellRect(cell).center());
+    }
+    QStringList messages() const { return dialogs.MessageTexts(); }
+
+    platform::testing::RecordingDialogs dialogs;
+    platform::ScopedDialogs scoped;
+    std::unique_ptr<app::EditorProgram> program;
+};
+
+TEST(EditorImport, HeaderChecksInTheirOrderAndUnloadableFiles)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    s.press(0);
+    const QString dir = inst.home();
+    auto bmp = [](QSize size) { return BmpBytes(Filled(size, Qt::red, Qt::blue)); };
+    QByteArray eightBit = bmp({240, 240});
+    library::WriteU16(reinterpret_cast<uint8_t*>(eightBit.data()) + 28, 8);
+    QByteArray topDown = bmp({240, 240});
+    library::WriteU32(reinterpret_cast<uint8_t*>(topDown.data()) + 22, static_cast<uint32_t>(-240));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        Filled({240, 240}, Qt::red, Qt::blue).save(&buffer, "PNG");
+    }
+    QByteArray truncated = bmp({240, 240}).left(1000);
+    QByteArray compressed = bmp({240, 240});
+    library::WriteU32(reinterpret_cast<uint8_t*>(compressed.data()) + 30, 1);  // RLE8 on 24 bits: unloadable
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int slot;
+        QString message;
+    };
+    const Case cases[] = {
+        {"8-bit 240 x 240: size passes, depth fails", eightBit, 0, u"BMP文件非24位位图文件"_s},
+        {"96 x 120 into slot 0: size before depth", bmp({96, 120}), 0, u"图片像数不正确！规格：240X240"_s},
+        {"PNG named .BMP", png, 0, u"非BMP文件"_s},
+        {"240 x -240", topDown, 0, u"图片像数不正确！规格：240X240"_s},
+        {"short file starting with BM", QByteArray("BM12345"), 2, u"图片像数不正确！规格：60X60"_s},
+        {"truncated 24-bit file", truncated, 0, QString()},
+        {"compressed 24-bit file", compressed, 0, QString()},
+    };
+    for (const Case& c : cases) {
+        const SlotPictures before = s.editor().slotPictures();
+        const QString path = dir + u"/case.BMP"_s;
+        WriteBytes(path, c.bytes);
+        s.dialogs.files.push_back(path);
+        s.dialogs.shown.clear();
+        s.editor().chooseAndImport(c.slot);
+        ASSERT_EQ(s.messages().size(), 1) << c.name;
+        if (!c.message.isEmpty()) EXPECT_EQ(s.messages()[0], c.message) << c.name;
+        else EXPECT_TRUE(s.messages()[0].contains(u"无法载入"_s)) << c.name << ": " << s.messages()[0].toStdString();
+        EXPECT_EQ(s.dialogs.shown.back().message.icon, platform::MessageIcon::Error) << c.name;
+        EXPECT_EQ(s.editor().slotPictures().display(c.slot), before.display(c.slot)) << c.name << ": slot unchanged";
+        EXPECT_EQ(s.editor().slotPictures().saveBuffer(c.slot), before.saveBuffer(c.slot)) << c.name;
+    }
+}
+
+TEST(EditorImport, ImportFillsOneSlotAndItsMirroredSaveBuffer)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    s.press(1);
+    const SlotPictures before = s.editor().slotPictures();
+    const QString path = inst.home() + u"/m.bmp"_s;
+    ASSERT_TRUE(WriteBmpFile(path, Filled({96, 120}, Qt::green, Qt::magenta)));
+    s.dialogs.files.push_back(path);
+    s.editor().chooseAndImport(1);
+    EXPECT_TRUE(s.messages().isEmpty());
+    const SlotPictures& after = s.editor().slotPictures();
+    EXPECT_EQ(after.display(1).pixelColor(5, 0), QColor(Qt::magenta));
+    EXPECT_EQ(after.saveBuffer(1).pixelColor(5, 119), QColor(Qt::magenta)) << "save buffer top = display bottom";
+    EXPECT_EQ(after.display(0), before.display(0));
+    EXPECT_EQ(after.display(2), before.display(2));
+
+    s.editor().chooseAndImport(1);  // cancelled: the dialog has no file to give
+    EXPECT_EQ(s.editor().slotPictures().display(1).pixelColor(5, 0), QColor(Qt::magenta));
+
+    // The slot files: exact header, and the portrait's top row stored first.
+    ASSERT_TRUE(WriteSlotFiles(after));
+    const QByteArray m = FileBytes(SlotFilePath(1));
+    ASSERT_EQ(m.size(), 54 + 96 * 120 * 3);
+    const auto* b = reinterpret_cast<const uint8_t*>(m.constData());
+    EXPECT_EQ(library::ReadU16(b), 19778);
+    EXPECT_EQ(library::ReadU32(b + 2), 54u + 96 * 120 * 3);
+    EXPECT_EQ(library::ReadU32(b + 10), 54u);
+    EXPECT_EQ(library::ReadU32(b + 14), 40u);
+    EXPECT_EQ(library::ReadI32(b + 18), 96);
+    EXPECT_EQ(library::ReadI32(b + 22), 120);
+    EXPECT_EQ(library::ReadU16(b + 26), 1);
+    EXPECT_EQ(library::ReadU16(b + 28), 24);
+    EXPECT_EQ(library::ReadU32(b + 30), 0u);
+    EXPECT_EQ(library::ReadU32(b + 34), 96u * 120 * 3);
+    EXPECT_EQ(QColor(b[54 + 2], b[54 + 1], b[54]), QColor(Qt::magenta)) << "first stored row = top row";
+}
+
+TEST(EditorStatus, LampsFollowTheSixFiles)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    s.press(0);
+    EditorWindow& e = s.editor();
+    EXPECT_EQ(e.mainStatus()->text(), u"主头像库未找到"_s) << "until the first tick";
+    e.statusTick();
+    EXPECT_EQ(e.mainStatus()->text(), u"主头像库正常"_s);
+    EXPECT_EQ(e.addedStatus()->text(), u"护展头像库正常"_s);
+    ASSERT_TRUE(QFile::remove(inst.library(LibrarySet::Main, PortraitSize::L)));
+    e.statusTick();
+    EXPECT_EQ(e.mainStatus()->text(), u"主头像库没有找到"_s) << "two of three main files";
+    EXPECT_EQ(e.mainStatus()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_FALSE(e.lamp(0)->isVisibleTo(&e));
+    EXPECT_TRUE(e.lamp(1)->isVisibleTo(&e));
+    EXPECT_TRUE(e.lamp(2)->isVisibleTo(&e));
+}
+
+// Three pictures of a colour into the editor's slots.
+void ImportPortrait(Session& s, const QString& home, QColor colour)
+{
+    const QSize sizes[3] = {{240, 240}, {96, 120}, {60, 60}};
+    for (int i = 0; i < 3; ++i) {
+        const QString path = home + u"/in"_s + QString::number(i) + u".bmp"_s;
+        ASSERT_TRUE(WriteBmpFile(path, Filled(sizes[i], colour, Qt::white)));
+        s.editor().importInto(i, path);
+    }
+}
+
+TEST(EditorSave, AnswersTargetsAndRefusalsLeaveTheLibrariesAlone)
+{
+    TestInstallation inst(40, 40, {3});  // CG 3 is block-compressed in every file
+    Session s(inst);
+    const QString mainM = inst.library(LibrarySet::Main, PortraitSize::M);
+    const QString addedM = inst.library(LibrarySet::Added, PortraitSize::M);
+    const QByteArray mainBefore = FileBytes(mainM), addedBefore = FileBytes(addedM);
+
+    s.press(2);
+    ImportPortrait(s, inst.home(), QColor(9, 99, 199));
+    s.dialogs.answers.push_back(MessageAnswer::No);
+    s.editor().save();
+    EXPECT_FALSE(QFile::exists(SlotFilePath(0))) << "No changes nothing, not even the slot files";
+
+    s.choose(12);  // an added category: the target now names the other set
+    s.dialogs.answers.push_back(MessageAnswer::Yes);
+    s.dialogs.shown.clear();
+    s.editor().save();
+    ASSERT_EQ(s.messages().size(), 2);
+    EXPECT_TRUE(s.messages()[1].contains(u"没有保存"_s)) << s.messages()[1].toStdString();
+
+    s.choose(0);
+    s.press(3);
+    ImportPortrait(s, inst.home(), QColor(9, 99, 199));
+    s.dialogs.answers.push_back(MessageAnswer::Yes);
+    s.dialogs.shown.clear();
+    s.editor().save();
+    ASSERT_EQ(s.messages().size(), 2);
+    EXPECT_TRUE(s.messages()[1].contains(u"压缩"_s)) << s.messages()[1].toStdString();
+    EXPECT_EQ(FileBytes(mainM), mainBefore);
+    EXPECT_EQ(FileBytes(addedM), addedBefore);
+}
+
+TEST(EditorSave, NoTargetWritesTheSlotFilesButNoLibrary)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    s.press(2);
+    ImportPortrait(s, inst.home(), Qt::yellow);
+    // A target of none cannot come from the browser after start-up; put the editor on a host
+    // whose target is none.
+    struct NoTarget : EditorHost {
+        browser::SaveTarget saveTarget() const override { return browser::SaveTarget::None; }
+        void portraitSaved() override {}
+        void editorLeft() override {}
+        void hidePreview() override {}
+    } host;
+    EditorWindow editor(Edition::Expansion, s.program->paths(), host);
+    browser::OpenedPortrait portrait;
+    portrait.cg = 2;
+    editor.OpenPortrait(portrait);
+    QFile::remove(SlotFilePath(0));
+    const QByteArray before = FileBytes(inst.library(LibrarySet::Main, PortraitSize::L));
+    s.dialogs.answers.push_back(MessageAnswer::Yes);
+    s.dialogs.shown.clear();
+    editor.save();
+    EXPECT_EQ(s.messages().back(), u"保存时选择数据库错误！"_s);
+    EXPECT_TRUE(QFile::exists(SlotFilePath(0)));
+    EXPECT_EQ(FileBytes(inst.library(LibrarySet::Main, PortraitSize::L)), before);
+}
+
+TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
+{
+    TestInstallation inst(40, 1100);
+    const QColor colour(12, 150, 77);
+    {
+        Session s(inst);
+        s.choose(12);  // 追加①
+        s.press(5);
+        ImportPortrait(s, inst.home(), colour);
+        s.dialogs.answers.push_back(MessageAnswer::Yes);
+        s.dialogs.shown.clear();
+        s.editor().save();
+        EXPECT_EQ(s.messages().back(), u"写入完成"_s);
+        EXPECT_EQ(s.program->model().cells()[5].picture.pixelColor(40, 60), colour) << "the browser's cell is redrawn";
+        EXPECT_EQ(s.program->model().cells()[5].picture.pixelColor(40, 0), QColor(Qt::white)) << "upright";
+        s.editor().leave();
+        EXPECT_TRUE(s.program->browser().isVisible());
+    }
+    Session again(inst);
+    again.choose(12);
+    const browser::GridCell& cell = again.program->model().cells()[5];
+    EXPECT_EQ(cell.picture.pixelColor(40, 60), colour);
+    EXPECT_EQ(cell.picture.pixelColor(40, 0), QColor(Qt::white));
+    again.press(5);
+    const QImage s = again.editor().slotPictures().display(2);
+    EXPECT_EQ(s.pixelColor(0, 0), QColor(Qt::white)) << "masked corner";
+    EXPECT_EQ(s.pixelColor(30, 30), colour);
+}
+
+TEST(EditorExport, NamesFollowTheCategorySetAndFilesImportAgain)
+{
+    TestInstallation inst(1598, 1100);
+    struct Case {
+        Edition edition;
+        int row;
+        QString firstName;
+    };
+    const Case cases[] = {
+        {Edition::Base, 9, u"1277_L.BMP"_s},
+        {Edition::Base, 10, u"0_EL.BMP"_s},
+        {Edition::Expansion, 11, u"1391_L.BMP"_s},
+        {Edition::Expansion, 12, u"0_EL.BMP"_s},
+    };
+    for (const Case& c : cases) {
+        Session s(inst, c.edition);
+        s.choose(c.row);
+        s.press(0);
+        QDir(platform::BackupFolder()).removeRecursively();
+        s.editor().exportBackup();
+        EXPECT_EQ(s.messages().back(), u"备份文件夹不存在："_s + platform::BackupFolder()) << "no folder: reported";
+        platform::makeDir();
+        s.dialogs.shown.clear();
+        s.editor().exportBackup();
+        EXPECT_EQ(s.messages(), QStringList{u"保存头像到备份文件夹成功!"_s});
+        const QString first = platform::BackupFolder() + c.firstName;
+        ASSERT_TRUE(QFile::exists(first)) << c.firstName.toStdString();
+        // An exported file goes back into its slot.
+        s.dialogs.shown.clear();
+        s.editor().importInto(0, first);
+        EXPECT_TRUE(s.messages().isEmpty());
+    }
+    Session s(inst);
+    s.editor().SetCategoryIndex(-1);
+    s.dialogs.shown.clear();
+    s.editor().exportBackup();
+    EXPECT_TRUE(s.messages().isEmpty()) << "index -1 writes nothing and shows nothing";
+}
+
+TEST(EditorWindow, FrameCloseAndExitBringTheBrowserBack)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    QTest::mouseDClick(s.program->browser().grid(), Qt::LeftButton, {}, browser::CellRect(4).center());
+    EXPECT_TRUE(s.editor().isVisible());
+    EXPECT_FALSE(s.program->browser().isVisible());
+    EXPECT_EQ(s.editor().cgBox()->text(), u"4"_s);
+    EXPECT_EQ(s.editor().nameBox()->text(), u"主头像库"_s);
+    s.editor().close();
+    EXPECT_FALSE(s.editor().isVisible());
+    EXPECT_TRUE(s.program->browser().isVisible()) << "never a program without a visible window";
+    EXPECT_TRUE(s.program->choiceWindow().isVisible());
+}
+
+}  // namespace
+}  // namespace kao::editor

@@ -103,6 +103,57 @@ Status RestoreRecords(const std::vector<JournalRecord>& records)
     return Ok();
 }
 
+Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
+                      const JournaledWriteOptions& options)
+{
+    if (journalPath.empty()) return MakeError("no-journal", "没有保存日志的位置，不能写入");
+    if (FileExists(journalPath))
+        return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复再保存：" + journalPath);
+
+    // The files in the order they first appear, each opened for writing before anything is written.
+    std::vector<File> files;
+    std::vector<std::size_t> fileOf(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        std::size_t f = 0;
+        while (f < files.size() && files[f].path() != changes[i].path) ++f;
+        if (f == files.size()) {
+            auto opened = File::OpenReadWrite(changes[i].path);
+            if (!opened) return opened.error();
+            files.push_back(std::move(*opened));
+        }
+        fileOf[i] = f;
+    }
+    std::vector<JournalRecord> old;
+    old.reserve(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        JournalRecord r{changes[i].path, changes[i].position, std::vector<uint8_t>(changes[i].bytes.size())};
+        if (!files[fileOf[i]].readAt(r.position, r.bytes.data(), r.bytes.size()))
+            return MakeError("region-outside", "要写入的位置超出文件：" + r.path);
+        old.push_back(std::move(r));
+    }
+    if (auto s = WriteJournal(journalPath, old, JournalOptions{options.flush}); !s) return s;
+
+    auto fail = [&](const Error& e) -> Status {
+        for (File& f : files) f.close();
+        if (auto restored = RestoreRecords(old); !restored)
+            return MakeError(e.tag, e.message + "\n恢复原内容也失败了，下次启动时会再次恢复：" + restored.error().message);
+        (void)RemoveFile(journalPath);
+        return MakeError(e.tag, e.message + "\n文件已恢复为写入前的内容。");
+    };
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            if (fileOf[i] == f)
+                if (auto w = files[f].writeAt(changes[i].position, changes[i].bytes.data(), changes[i].bytes.size()); !w)
+                    return fail(w.error());
+        if (options.flush)
+            if (auto s = files[f].sync(); !s) return fail(s.error());
+        const std::string path = files[f].path();
+        files[f].close();
+        if (options.afterFile) options.afterFile(path);
+    }
+    return RemoveFile(journalPath);
+}
+
 Result<RollBack> RollBackJournal(const std::string& journalPath)
 {
     if (!FileExists(journalPath)) return RollBack::NothingToDo;

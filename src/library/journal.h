@@ -8,6 +8,7 @@
 // that precedes it. The file is written whole and renamed into place, so it is complete or absent.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ Result<std::vector<JournalRecord>> ReadJournal(const std::string& journalPath);
 
 // Writes the records' bytes back, in order, each file flushed.
 Status RestoreRecords(const std::vector<JournalRecord>& records);
+
+struct JournaledWriteOptions {
+    bool flush = true;  // fsync the journal and the files (off only for measurements)
+    // Called after each file's changes are written and flushed, with the file's path (tests stop
+    // a write there).
+    std::function<void(const std::string& path)> afterFile;
+};
+
+// Writes byte regions into existing files, all-or-nothing: the regions' old bytes go to the
+// journal first (flushed), then the new bytes are written file by file, each file flushed, and
+// the journal is removed. A failure on the way writes the old bytes back. A journal already on
+// disk is an error: it holds the only copy of an interrupted write's old bytes.
+Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
+                      const JournaledWriteOptions& options = {});
 
 enum class RollBack { NothingToDo, RolledBack };
 

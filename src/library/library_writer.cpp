@@ -7,6 +7,7 @@
 #include "library/journal.h"
 #include "library/le.h"
 #include "library/library_reader.h"
+#include "library/originals_store.h"
 
 namespace kao::library {
 namespace {
@@ -118,6 +119,19 @@ Error Combine(const std::vector<Error>& errors)
     return MakeError(errors.front().tag, message);
 }
 
+// The writer's options for a journaled write: the size's hook after each file.
+JournaledWriteOptions JournaledFor(const SetPaths& paths, const WriteOptions& options)
+{
+    JournaledWriteOptions o;
+    o.flush = options.flush;
+    if (options.afterSize)
+        o.afterFile = [paths, hook = options.afterSize](const std::string& path) {
+            for (int s = 0; s < 3; ++s)
+                if (paths[s] == path) hook(static_cast<PortraitSize>(s));
+        };
+    return o;
+}
+
 }  // namespace
 
 std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
@@ -128,58 +142,39 @@ std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<
 Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options)
 {
     if (options.journalPath.empty()) return MakeError("no-journal", "没有保存日志的位置，不能写入");
-    // A journal still on disk holds the only copy of an interrupted save's old bytes.
+    // Before anything else: with a journal pending, the files hold a half-written save.
     if (FileExists(options.journalPath))
         return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复再保存：" + options.journalPath);
     Checked c = CheckAll(paths, writes);
     if (!c.errors.empty()) return Combine(c.errors);
 
-    // The old bytes of every region the save will touch, journaled before the first write.
-    std::vector<JournalRecord> records;
+    // The new bytes: each raw payload, then each file's size table, rewritten whole.
+    std::vector<JournalRecord> changes;
+    OriginalsStore originals(options.originalsFolder);
     for (int s = 0; s < 3; ++s) {
         Target& t = *c.targets[s];
-        const int64_t payloadBytes = RawPayloadBytes(kPortraitDims[s].side);
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!writes[i].pictures[s]) continue;
-            JournalRecord r{paths[s], c.positions[s][i], std::vector<uint8_t>(static_cast<std::size_t>(payloadBytes))};
-            if (!t.file.readAt(r.position, r.bytes.data(), r.bytes.size()))
-                return MakeError("file-unreadable", "读取原有头像数据失败：" + paths[s]);
-            records.push_back(std::move(r));
-        }
-        records.push_back(JournalRecord{paths[s], t.tables.header.sizeTablePos, t.tables.sizeTable});
-    }
-    if (auto s = WriteJournal(options.journalPath, records, JournalOptions{options.flush}); !s) return s;
-
-    auto fail = [&](const Error& e) -> Status {
-        for (auto& t : c.targets) t->file.close();
-        if (auto restored = RestoreRecords(records); !restored)
-            return MakeError(e.tag, e.message + "\n恢复原内容也失败了，下次启动时会再次恢复：" + restored.error().message);
-        (void)RemoveFile(options.journalPath);
-        return MakeError(e.tag, e.message + "\n头像库已恢复为保存前的内容。");
-    };
-
-    for (int s = 0; s < 3; ++s) {
-        Target& t = *c.targets[s];
+        const auto size = static_cast<PortraitSize>(s);
         bool touched = false;
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (!writes[i].pictures[s]) continue;
-            const auto size = static_cast<PortraitSize>(s);
-            const std::vector<uint8_t> grid = MakePayloadGrid(size, *writes[i].pictures[s]);
-            if (auto w = t.file.writeAt(c.positions[s][i], grid.data(), grid.size()); !w) return fail(w.error());
-            t.tables.setSize(writes[i].cg, kPortraitDims[s].width, kPortraitDims[s].height);
+            const int cg = writes[i].cg;
+            if (!options.originalsFolder.empty() && !originals.has(paths[s], cg)) {
+                OriginalEntry e{cg, c.positions[s][i], std::vector<uint8_t>(static_cast<std::size_t>(RawPayloadBytes(kPortraitDims[s].side))), {}};
+                if (!t.file.readAt(e.position, e.payload.data(), e.payload.size()))
+                    return MakeError("file-unreadable", "读取原有头像数据失败：" + paths[s]);
+                std::copy_n(t.tables.sizeTable.begin() + static_cast<std::ptrdiff_t>(cg) * kSizeElementSize, kSizeElementSize,
+                            e.sizeElement.begin());
+                if (auto kept = originals.keep(paths[s], e); !kept)
+                    return MakeError(kept.error().tag, "无法保留原始头像，没有写入：" + kept.error().message);
+            }
+            changes.push_back({paths[s], c.positions[s][i], MakePayloadGrid(size, *writes[i].pictures[s])});
+            t.tables.setSize(cg, kPortraitDims[s].width, kPortraitDims[s].height);
             touched = true;
         }
-        if (touched) {
-            const auto& table = t.tables.sizeTable;
-            if (auto w = t.file.writeAt(t.tables.header.sizeTablePos, table.data(), table.size()); !w)
-                return fail(w.error());
-            if (options.flush)
-                if (auto f = t.file.sync(); !f) return fail(f.error());
-        }
+        if (touched) changes.push_back({paths[s], t.tables.header.sizeTablePos, t.tables.sizeTable});
         t.file.close();
-        if (options.afterSize) options.afterSize(static_cast<PortraitSize>(s));
     }
-    return RemoveFile(options.journalPath);
+    return WriteJournaled(changes, options.journalPath, JournaledFor(paths, options));
 }
 
 Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3>& pictures, const WriteOptions& options)
@@ -188,6 +183,56 @@ Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3
     w.cg = cg;
     for (int s = 0; s < 3; ++s) w.pictures[s] = pictures[s];
     return WritePortraitBatch(paths, {std::move(w)}, options);
+}
+
+Result<RestoreReport> RestoreOriginals(const SetPaths& paths, const std::vector<int>& cgs, const WriteOptions& options)
+{
+    if (FileExists(options.journalPath))
+        return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复：" + options.journalPath);
+    OriginalsStore store(options.originalsFolder);
+    std::vector<int> wanted = cgs;
+    if (wanted.empty()) {
+        for (const std::string& path : paths)
+            for (int cg : store.kept(path)) wanted.push_back(cg);
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    }
+    RestoreReport report;
+    std::vector<JournalRecord> changes;
+    std::vector<Error> errors;
+    for (int s = 0; s < 3; ++s) {
+        auto file = File::OpenRead(paths[s]);
+        if (!file) return file.error();
+        auto tables = ReadTables(*file);
+        if (!tables) return tables.error();
+        for (int cg : wanted) {
+            auto original = store.find(paths[s], cg);
+            if (!original) {
+                errors.push_back(original.error());
+                continue;
+            }
+            if (!*original) continue;
+            const OriginalEntry& e = **original;
+            const bool inside = cg >= 0 && cg < tables->header.entryCount && cg < tables->header.sizeCount;
+            if (!inside || tables->entryPos[static_cast<std::size_t>(cg)] + kRawPixelsOffset != e.position) {
+                errors.push_back(MakeError("original-mismatch", "CG " + Num(cg) + " 的条目位置已变，不能恢复原始头像：" + paths[s]));
+                continue;
+            }
+            changes.push_back({paths[s], e.position, e.payload});
+            changes.push_back({paths[s], tables->header.sizeTablePos + int64_t{cg} * kSizeElementSize,
+                               std::vector<uint8_t>(e.sizeElement.begin(), e.sizeElement.end())});
+            if (std::find(report.restored.begin(), report.restored.end(), cg) == report.restored.end())
+                report.restored.push_back(cg);
+        }
+    }
+    if (!errors.empty()) return Combine(errors);
+    for (int cg : wanted)
+        if (std::find(report.restored.begin(), report.restored.end(), cg) == report.restored.end())
+            report.noOriginal.push_back(cg);
+    std::sort(report.restored.begin(), report.restored.end());
+    if (changes.empty()) return report;
+    if (auto s = WriteJournaled(changes, options.journalPath, JournaledFor(paths, options)); !s) return s.error();
+    return report;
 }
 
 }  // namespace kao::library

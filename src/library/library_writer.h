@@ -29,6 +29,8 @@ struct PortraitWrite {
 
 struct WriteOptions {
     std::string journalPath;  // required
+    // Where the first original of every changed entry is kept; empty keeps none.
+    std::string originalsFolder;
     bool flush = true;        // fsync the journal and the libraries (off only for measurements)
     // Called after each size's file has been written and flushed (tests stop a save here).
     std::function<void(PortraitSize)> afterSize;
@@ -43,5 +45,15 @@ Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite
 // The editor's save: the three pictures of one portrait.
 Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3>& pictures,
                       const WriteOptions& options);
+
+struct RestoreReport {
+    std::vector<int> restored;     // CG numbers put back (in at least one size)
+    std::vector<int> noOriginal;   // asked for, but never changed
+};
+
+// Puts the kept originals of the given CG numbers (all kept ones when cgs is empty) back into
+// the three files, in one journaled write. An original whose position no longer matches its
+// entry is refused, and nothing is written.
+Result<RestoreReport> RestoreOriginals(const SetPaths& paths, const std::vector<int>& cgs, const WriteOptions& options);
 
 }  // namespace kao::library

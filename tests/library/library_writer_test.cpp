@@ -14,6 +14,7 @@
 #include "library/journal.h"
 #include "library/le.h"
 #include "library/library_reader.h"
+#include "library/originals_store.h"
 #include "library_fixture.h"
 
 namespace kao::library {
@@ -240,6 +241,61 @@ TEST(Journal, DamagedJournalIsKeptAndReported)
         EXPECT_TRUE(std::filesystem::exists(dir.path("j")));
         EXPECT_EQ(ReadBytes(paths[0]), before.files[0]);
     }
+}
+
+}  // namespace
+}  // namespace kao::library
+
+namespace kao::library {
+namespace {
+
+TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0, 0});
+    const Snapshot pristine(paths);
+    WriteOptions options{dir.path("journal"), dir.path("originals")};
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), options));
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(60), options)) << "a second change keeps the first original";
+    ASSERT_TRUE(WritePortraits(paths, 2, testing::PatternPortrait(70), options));
+    OriginalsStore store(dir.path("originals"));
+    EXPECT_EQ(store.kept(paths[0]), (std::vector<int>{1, 2}));
+
+    auto one = RestoreOriginals(paths, {1, 0}, options);
+    ASSERT_TRUE(one) << one.error().message;
+    EXPECT_EQ(one->restored, std::vector<int>{1});
+    EXPECT_EQ(one->noOriginal, std::vector<int>{0}) << "CG 0 was never changed";
+    Library lib;
+    PixelGrid grid;
+    ASSERT_TRUE(lib.open(paths[1]));
+    ASSERT_TRUE(lib.read(1, grid));
+    EXPECT_EQ(VisiblePixels(grid), testing::Pattern(96, 120, 1 * 7 + 1)) << "CG 1 shows its original again";
+
+    auto all = RestoreOriginals(paths, {}, options);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->restored, (std::vector<int>{1, 2}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), pristine.files[i]) << "file " << i;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("journal")));
+}
+
+TEST(Originals, DamagedRecordOrMovedEntryRestoresNothing)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0});
+    WriteOptions options{dir.path("journal"), dir.path("originals")};
+    ASSERT_TRUE(WritePortraits(paths, 0, testing::PatternPortrait(50), options));
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), options));
+    const Snapshot before(paths);
+    OriginalsStore store(dir.path("originals"));
+    {
+        std::fstream f(store.recordPath(paths[2], 1), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(40);
+        f.put('\x55');
+    }
+    auto r = RestoreOriginals(paths, {}, options);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tag, "original-damaged");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "nothing restored at all";
 }
 
 }  // namespace

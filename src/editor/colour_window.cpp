@@ -45,6 +45,10 @@ constexpr QSize kLetterSize{10, 17};
 constexpr QSize kBoxSize{41, 18};
 constexpr QSize kLiveApplySize{113, 12};
 constexpr QSize kGreySize{57, 12};
+// The style's tick box is taller than 12 pixels; the boxes grow to 16 about the same middle line,
+// which the 16-pixel pitch of the M and S boxes still allows.
+constexpr int kCheckGrowth = 4;
+QRect CheckRect(QPoint p, QSize s) { return QRect(p, s).adjusted(0, -kCheckGrowth / 2, 0, kCheckGrowth / 2); }
 
 struct ChannelLook {
     char16_t letter;
@@ -146,11 +150,11 @@ void ColourWindow::BuildSize(int s)
     c.liveApply = new QCheckBox(u"操作既所见"_s, Frame1);
     c.liveApply->setObjectName(Indexed(u"CkOpr"_s, s));
     c.liveApply->setChecked(true);
-    c.liveApply->setGeometry(At(l.liveApply, kLiveApplySize));
+    c.liveApply->setGeometry(CheckRect(l.liveApply, kLiveApplySize));
 
     c.grey = new QCheckBox(u"灰度"_s, Frame1);
     c.grey->setObjectName(Indexed(u"CKHD"_s, s));
-    c.grey->setGeometry(At(l.grey, kGreySize));
+    c.grey->setGeometry(CheckRect(l.grey, kGreySize));
     connect(c.grey, &QCheckBox::clicked, this, [this, s] { Adjust(s); });
 
     c.apply = new QPushButton(u"处理"_s, Frame1);

@@ -1,0 +1,269 @@
+// The colour window on a small fake editor: live apply on and off, "处理" with typed factors,
+// grey, "确定" and "退出", and the editor disabled exactly while the window is open.
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+
+#include "editor/colour_window.h"
+#include "editor/slot_files.h"
+#include "library/corner_mask.h"
+#include "platform/program_folder.h"
+#include "platform/testing_dialogs.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::editor {
+namespace {
+
+constexpr int kL = 0, kM = 1, kS = 2;
+
+// The editor as the colour window sees it; records every picture handed back.
+struct FakeSlots : SlotTarget {
+    SlotPictures pictures;
+    std::vector<int> set;
+    const SlotPictures& slotPictures() const override { return pictures; }
+    void SetSlotPicture(int slot, const QImage& picture) override
+    {
+        set.push_back(slot);
+        pictures.SetSlotPicture(slot, picture);
+    }
+};
+
+// Red is the column, green the row, blue tells the slot.
+QImage Pattern(int slot)
+{
+    const QSize size = SlotSize(slot);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x, y, 40 + 60 * slot));
+    return image;
+}
+
+// What the window starts from: the slot pictures, S with its corners white.
+QImage Source(int slot)
+{
+    QImage image = Pattern(slot);
+    if (slot == kS)
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (library::IsTotalZero(x, y) == 0) image.setPixel(x, y, qRgb(255, 255, 255));
+    return image;
+}
+
+class ColourWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        platform::SetProgramFolder(folder_.path());
+        for (int s = 0; s < kSlotCount; ++s) target_.pictures.SetSlotPicture(s, Pattern(s));
+        editor_ = std::make_unique<QWidget>();
+        editor_->show();
+    }
+    void TearDown() override
+    {
+        delete window_.data();
+        DeleteClosed();
+    }
+
+    ColourWindow* Open()
+    {
+        window_ = OpenColourWindow(target_, editor_.get());
+        return window_;
+    }
+    static void DeleteClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QImage Shown(int size) const { return window_->display(size)->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+    void Type(int size, int channel, const QString& text) const
+    {
+        window_->factorBox(size, channel)->clear();
+        window_->factorBox(size, channel)->insert(text);
+    }
+
+    QTemporaryDir folder_;
+    platform::testing::RecordingDialogs dialogs_;
+    platform::ScopedDialogs scopedDialogs_{dialogs_};
+    FakeSlots target_;
+    std::unique_ptr<QWidget> editor_;
+    QPointer<ColourWindow> window_;
+};
+
+TEST_F(ColourWindowTest, OpensWithInitialControlsOverTheSlotPictures)
+{
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->windowTitle(), u"颜色调试"_s);
+    EXPECT_EQ(window_->size(), QSize(724, 499));
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->isModal());
+    EXPECT_FALSE(editor_->isEnabled());
+    EXPECT_TRUE(window_->isEnabled()) << "not a child the editor's disabling reaches";
+    for (int s = 0; s < kSlotCount; ++s) {
+        for (int c = 0; c < kChannelCount; ++c) {
+            const QScrollBar* bar = window_->scrollBar(s, c);
+            EXPECT_EQ(std::make_tuple(bar->minimum(), bar->maximum(), bar->value(), bar->singleStep(), bar->pageStep()),
+                      std::make_tuple(0, 100, 10, 1, 1))
+                << s << "/" << c;
+            EXPECT_EQ(window_->factorBox(s, c)->text(), u"1"_s) << s << "/" << c;
+        }
+        EXPECT_TRUE(window_->liveApplyBox(s)->isChecked()) << s;
+        EXPECT_FALSE(window_->greyBox(s)->isChecked()) << s;
+        EXPECT_EQ(Shown(s), Source(s)) << s;
+    }
+    for (int i = 0; i < kSlotCount; ++i) EXPECT_FALSE(QFile::exists(SlotFilePath(i))) << "slot file " << i;
+}
+
+TEST_F(ColourWindowTest, LiveApplyShowsEveryScrollMoveWithTheTypedFactorsOfTheOtherChannels)
+{
+    ASSERT_TRUE(Open());
+    Type(kL, kGreen, u"0.5"_s);
+    Type(kL, kBlue, u"2"_s);
+    EXPECT_EQ(Shown(kL), Source(kL)) << "typing alone does nothing";
+
+    window_->scrollBar(kL, kRed)->setValue(15);
+    EXPECT_EQ(window_->factorBox(kL, kRed)->text(), u"1.5"_s);
+    EXPECT_EQ(Shown(kL), AdjustColours(Source(kL), {1.5f, 0.5f, 2.0f}, false));
+
+    // A dragged thumb: each move is shown before the next is handled, so the last one stays.
+    for (int value : {40, 3, 77}) window_->scrollBar(kL, kRed)->setValue(value);
+    EXPECT_EQ(window_->factorBox(kL, kRed)->text(), u"7.7"_s);
+    EXPECT_EQ(Shown(kL), AdjustColours(Source(kL), {7.7f, 0.5f, 2.0f}, false));
+
+    // An arrow click goes the same way.
+    window_->scrollBar(kL, kGreen)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(window_->factorBox(kL, kGreen)->text(), u"1.1"_s);
+    EXPECT_EQ(Shown(kL), AdjustColours(Source(kL), {7.7f, 1.1f, 2.0f}, false));
+
+    EXPECT_EQ(Shown(kM), Source(kM)) << "other sizes untouched";
+    EXPECT_EQ(Shown(kS), Source(kS));
+}
+
+TEST_F(ColourWindowTest, WithoutLiveApplyTheScrollBarSetsOnlyTheTextUntilApply)
+{
+    ASSERT_TRUE(Open());
+    window_->liveApplyBox(kM)->click();
+    ASSERT_FALSE(window_->liveApplyBox(kM)->isChecked());
+    EXPECT_EQ(Shown(kM), Source(kM)) << "unticking does not adjust";
+
+    window_->scrollBar(kM, kGreen)->setValue(30);
+    EXPECT_EQ(window_->factorBox(kM, kGreen)->text(), u"3"_s);
+    EXPECT_EQ(Shown(kM), Source(kM));
+
+    window_->applyButton(kM)->click();
+    EXPECT_EQ(Shown(kM), AdjustColours(Source(kM), {1.0f, 3.0f, 1.0f}, false));
+}
+
+TEST_F(ColourWindowTest, ApplyReadsTypedFactorsAndLeavesTheScrollBars)
+{
+    ASSERT_TRUE(Open());
+    Type(kS, kRed, u"1.5abc"_s);
+    Type(kS, kGreen, u"abc"_s);
+    Type(kS, kBlue, u"2"_s);
+    window_->applyButton(kS)->click();
+
+    EXPECT_EQ(Shown(kS), AdjustColours(Source(kS), {1.5f, 0.0f, 2.0f}, false));
+    EXPECT_EQ(Shown(kS).pixel(30, 30), qRgb(45, 0, 255)) << "blue 160 doubled stops at 255; green black";
+    for (int c = 0; c < kChannelCount; ++c) EXPECT_EQ(window_->scrollBar(kS, c)->value(), 10) << c;
+}
+
+TEST_F(ColourWindowTest, GreyShowsAtOnceFromTheSourceWhateverTheFactors)
+{
+    ASSERT_TRUE(Open());
+    window_->liveApplyBox(kM)->click();
+    window_->scrollBar(kM, kRed)->setValue(0);
+    Type(kM, kBlue, u"4"_s);
+
+    window_->greyBox(kM)->click();
+    EXPECT_EQ(Shown(kM), AdjustColours(Source(kM), {}, true));
+    window_->greyBox(kM)->click();
+    EXPECT_EQ(Shown(kM), AdjustColours(Source(kM), {0.0f, 1.0f, 4.0f}, false));
+}
+
+TEST_F(ColourWindowTest, ExitLeavesTheSlotsUnchanged)
+{
+    ASSERT_TRUE(Open());
+    window_->scrollBar(kL, kRed)->setValue(50);
+    window_->greyBox(kM)->click();
+    Type(kS, kBlue, u"0"_s);
+    window_->applyButton(kS)->click();
+
+    window_->exitButton()->click();
+    EXPECT_TRUE(target_.set.empty());
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), Pattern(s)) << s;
+}
+
+TEST_F(ColourWindowTest, OkAtOnceWhitensOnlyTheSCorners)
+{
+    ASSERT_TRUE(Open());
+    window_->okButton()->click();
+    EXPECT_EQ(target_.set, (std::vector<int>{kL, kM, kS}));
+    EXPECT_EQ(target_.pictures.display(kL), Pattern(kL));
+    EXPECT_EQ(target_.pictures.display(kM), Pattern(kM));
+    EXPECT_EQ(target_.pictures.display(kS), Source(kS));
+    EXPECT_EQ(target_.pictures.saveBuffer(kS), Source(kS).mirrored(false, true));
+}
+
+TEST_F(ColourWindowTest, OkHandsBackWhatEachDisplayShows)
+{
+    ASSERT_TRUE(Open());
+    window_->scrollBar(kL, kRed)->setValue(20);
+    window_->greyBox(kS)->click();
+    window_->okButton()->click();
+    EXPECT_EQ(target_.pictures.display(kL), AdjustColours(Source(kL), {2.0f, 1.0f, 1.0f}, false));
+    EXPECT_EQ(target_.pictures.display(kM), Pattern(kM));
+    EXPECT_EQ(target_.pictures.display(kS), AdjustColours(Source(kS), {}, true));
+}
+
+TEST_F(ColourWindowTest, EditorEnabledAgainHoweverTheWindowCloses)
+{
+    const struct {
+        const char* name;
+        std::function<void(ColourWindow&)> close;
+    } ways[] = {
+        {"退出", [](ColourWindow& w) { w.exitButton()->click(); }},
+        {"确定", [](ColourWindow& w) { w.okButton()->click(); }},
+        {"frame close box", [](ColourWindow& w) { w.windowHandle()->close(); }},
+    };
+    for (const auto& way : ways) {
+        ASSERT_TRUE(Open()) << way.name;
+        EXPECT_FALSE(editor_->isEnabled()) << way.name;
+        way.close(*window_);
+        DeleteClosed();
+        EXPECT_TRUE(editor_->isEnabled()) << way.name;
+        EXPECT_TRUE(window_.isNull()) << way.name << ": deletes itself";
+    }
+}
+
+TEST_F(ColourWindowTest, ClosesWhenTheEditorGoesAway)
+{
+    ASSERT_TRUE(Open());
+    editor_.reset();
+    DeleteClosed();
+    EXPECT_TRUE(window_.isNull());
+    EXPECT_TRUE(target_.set.empty());
+}
+
+TEST_F(ColourWindowTest, UnwritableSlotFilesAreReportedAndNothingOpens)
+{
+    platform::SetProgramFolder(folder_.path() + u"/missing"_s);
+    EXPECT_EQ(Open(), nullptr);
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].message.icon, platform::MessageIcon::Error);
+    EXPECT_TRUE(editor_->isEnabled());
+    EXPECT_TRUE(target_.set.empty());
+}
+
+}  // namespace
+}  // namespace kao::editor

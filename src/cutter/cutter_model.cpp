@@ -1,0 +1,349 @@
+#include "cutter/cutter_model.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "editor/slot_files.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::cutter {
+namespace {
+
+constexpr PortraitCut kCuts[editor::kSlotCount] = {
+    {u"操作大图", {3630, 3630}, u"    ● 1:", u"    ◆ 1:", 1.0f},
+    {u"操作中图", {1440, 1830}, u"    ● 0.8:", u"    ◆ 0.8:", 0.8f},
+    {u"操作小图", {930, 930}, u"    ● 1:", u"    ◆ 1:", 1.0f},
+};
+
+// Where the manual rectangle waits before the first drag: 8 x 8 px at (0, 264 px).
+constexpr TwipsRect kStoredManualRect{0, 3960, 120, 120};
+// A click leaves a rectangle of one pixel.
+constexpr float kOnePixel = kTwipsPerPixel;
+
+// Cut coordinates beyond this are far outside any picture we decode; keeping them here keeps
+// the rectangle arithmetic inside int.
+constexpr int kMaxSourceCoordinate = 1 << 29;
+
+int SourcePixels(float twips, float zoom)
+{
+    // (twips / 15) / zoom, in single precision.
+    const float pixels = twips / static_cast<float>(kTwipsPerPixel) / zoom;
+    return std::clamp(RoundHalfEven(pixels), -kMaxSourceCoordinate, kMaxSourceCoordinate);
+}
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+}  // namespace
+
+const PortraitCut& CutFor(int target)
+{
+    return kCuts[target];
+}
+
+int RoundHalfEven(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    double whole = std::floor(value);
+    const double fraction = value - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    return static_cast<int>(whole);
+}
+
+int TwipsToPixels(double twips)
+{
+    return RoundHalfEven(twips / kTwipsPerPixel);
+}
+
+double LeadingNumber(const QString& text)
+{
+    std::string s;
+    for (QChar c : text) {
+        if (IsBlank(c)) continue;
+        if (c.unicode() > 0x7F) break;
+        s += static_cast<char>(c.unicode());
+    }
+    // sign, digits, optional fraction, optional exponent: the longest prefix of that shape.
+    std::size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    const std::size_t start = i;
+    std::size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return 0.0;
+    std::size_t end = i;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            s[i] = 'e';
+            end = j;
+        }
+    }
+    std::string number = s.substr(start, end - start);
+    if (number.front() == '.') number.insert(number.begin(), '0');
+    double value = 0.0;
+    // A number beyond double's range counts as none.
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc()) return 0.0;
+    return negative ? -value : value;
+}
+
+QString SliderZoomText(int position)
+{
+    // 1 - (1000 - position) / 1000, written with up to 15 significant digits.
+    const double zoom = 1.0 - (1000.0 - position) / 1000.0;
+    return QString::number(zoom, 'g', 15);
+}
+
+std::optional<float> ZoomFromText(const QString& text)
+{
+    const float zoom = static_cast<float>(LeadingNumber(text));
+    if (!std::isfinite(zoom) || zoom <= 0.0f) return std::nullopt;
+    return zoom;
+}
+
+int SliderPositionForZoom(float zoom)
+{
+    return std::clamp(RoundHalfEven(double(zoom) * 1000.0), kZoomSliderMinimum, kZoomSliderMaximum);
+}
+
+QString SingleText(float value)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)ec;
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+QString RatioText(float ratio)
+{
+    // Two decimals, halves away from zero; r * 100 is exact in double for any single r.
+    const double cents = std::floor(std::fabs(double(ratio)) * 100.0 + 0.5);
+    const auto whole = static_cast<long long>(cents / 100.0);
+    const int fraction = static_cast<int>(cents - double(whole) * 100.0);
+    QString text = ratio < 0 && cents > 0 ? u"-"_s : QString();
+    if (whole != 0) text += QString::number(whole);
+    return text + u'.' + QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+}
+
+QString Readout(int target, const TwipsRect& rect, float x, float y)
+{
+    QString text = SingleText(rect.left) + u':' + SingleText(rect.top) + u' ' + SingleText(x) + u':' + SingleText(y);
+    // A pointer on the canvas's top edge has no ratio to show.
+    if (y == 0.0f) return text;
+    const float ratio = x / y;
+    const PortraitCut& cut = CutFor(target);
+    return text + QString::fromUtf16(ratio == cut.exactRatio ? cut.exactPrefix : cut.otherPrefix) + RatioText(ratio);
+}
+
+CutterModel::CutterModel(QColor previewBackground) : previewBackground_(previewBackground), manual_(kStoredManualRect), readout_(u"-"_s)
+{
+    for (int k = 0; k < editor::kSlotCount; ++k) {
+        previews_[k] = QImage(editor::SlotSize(k), QImage::Format_RGB32);
+        previews_[k].fill(previewBackground_);
+    }
+}
+
+Result<ImagingPicture> CutterModel::LoadOrReuse(const QString& nPicFile)
+{
+    const QFileInfo info(TrimmedFileName(nPicFile));
+    const qint64 size = info.exists() ? info.size() : -1;
+    const qint64 time = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+    // A zoom step shows the same file again: decode it again only when it changed on disk.
+    if (picture_ && ImagingStarted() && info.absoluteFilePath() == loadedPath_ && size == loadedSize_ && time == loadedTime_)
+        return *picture_;
+    Result<ImagingPicture> loaded = LoadImagingPicture(nPicFile);
+    if (loaded) {
+        loadedPath_ = info.absoluteFilePath();
+        loadedSize_ = size;
+        loadedTime_ = time;
+    }
+    return loaded;
+}
+
+QSizeF CutterModel::CanvasTwipsAt(float zoom) const
+{
+    // W x 15 and H x 15 are whole twips; the zoom multiplies in double, the result is single.
+    const qint64 w = qint64{pictureSize_.width()} * kTwipsPerPixel;
+    const qint64 h = qint64{pictureSize_.height()} * kTwipsPerPixel;
+    return {static_cast<float>(double(zoom) * double(w)), static_cast<float>(double(zoom) * double(h))};
+}
+
+float CutterModel::FittingZoom(float zoom) const
+{
+    const auto fits = [this](float z) {
+        const QSizeF t = CanvasTwipsAt(z);
+        const qint64 w = TwipsToPixels(t.width()), h = TwipsToPixels(t.height());
+        return w <= kMaxCanvasSide && h <= kMaxCanvasSide && w * h <= kMaxCanvasPixels;
+    };
+    if (fits(zoom)) return zoom;
+    const double w = pictureSize_.width(), h = pictureSize_.height();
+    const double limit = std::min({std::sqrt(double(kMaxCanvasPixels) / (w * h)), kMaxCanvasSide / w, kMaxCanvasSide / h});
+    int steps = std::max(kZoomSliderMinimum, static_cast<int>(std::floor(limit * 1000.0)));
+    while (steps > kZoomSliderMinimum && !fits(static_cast<float>(steps / 1000.0))) --steps;
+    return static_cast<float>(steps / 1000.0);
+}
+
+Status CutterModel::LoadPicToPicbox(const QString& nPicFile, float zoomX)
+{
+    if (!std::isfinite(zoomX) || zoomX <= 0.0f)
+        return MakeError("zoom-invalid", "显示倍数必须是大于 0 的数。");
+    zoomX_ = zoomX;
+    nPicFile_ = nPicFile;
+
+    Result<ImagingPicture> loaded = LoadOrReuse(nPicFile);
+    if (loaded) {
+        picture_ = std::move(loaded.value());
+        pictureSize_ = QSize(static_cast<int>(picture_->width()), static_cast<int>(picture_->height()));
+    } else {
+        picture_.reset();
+        pictureSize_ = QSize();
+        loadedPath_.clear();
+    }
+
+    if (picture_) zoomX_ = FittingZoom(zoomX_);
+    canvasTwips_ = picture_ ? CanvasTwipsAt(zoomX_) : QSizeF(0, 0);
+    canvas_ = QImage();
+    const int w = TwipsToPixels(canvasTwips_.width()), h = TwipsToPixels(canvasTwips_.height());
+    if (w > 0 && h > 0) {
+        canvas_ = QImage(w, h, QImage::Format_RGB32);
+        canvas_.fill(kCanvasColour);
+        DrawingSurface surface(canvas_);
+        surface.DrawWhole(*picture_, kCanvasPictureOffset, kCanvasPictureOffset, zoomX_ * float(pictureSize_.width()),
+                          zoomX_ * float(pictureSize_.height()));
+    }
+
+    canvasPosition_ = QPointF(0, 0);
+    frames_.fill(QPointF(0, 0));
+    if (!loaded) return loaded.error();
+    return Ok();
+}
+
+void CutterModel::Release()
+{
+    picture_.reset();
+    loadedPath_.clear();
+    canvas_ = QImage();
+}
+
+ScrollRange CutterModel::horizontalScroll() const
+{
+    const double w = canvasTwips_.width();
+    return {RoundHalfEven(w - kViewportWidthTwips + kScrollSlackTwips), w >= kViewportWidthTwips + kScrollSlackTwips};
+}
+
+ScrollRange CutterModel::verticalScroll() const
+{
+    const double h = canvasTwips_.height();
+    return {RoundHalfEven(h - kViewportHeightTwips + kScrollSlackTwips), h >= kViewportHeightTwips + kScrollSlackTwips};
+}
+
+void CutterModel::SelectTarget(int target)
+{
+    target_ = target;
+    if (mode_ == SelectionMode::Manual) {
+        manualVisible_ = false;  // its geometry stays, and a cut still uses it
+        return;
+    }
+    for (int k = 0; k < editor::kSlotCount; ++k) frameVisible_[k] = k == target;
+}
+
+void CutterModel::SelectMode(SelectionMode mode)
+{
+    mode_ = mode;
+    for (int k = 0; k < editor::kSlotCount; ++k) frameVisible_[k] = mode == SelectionMode::Fixed && k == target_;
+    manualVisible_ = false;
+}
+
+TwipsRect CutterModel::frameRect(int k) const
+{
+    const QSize size = CutFor(k).frameTwips;
+    return {float(frames_[k].x()), float(frames_[k].y()), float(size.width()), float(size.height())};
+}
+
+void CutterModel::CanvasMouseDown(float x, float y)
+{
+    if (mode_ == SelectionMode::Manual) {
+        manualVisible_ = false;
+        manual_ = {x, y, kOnePixel, kOnePixel};
+    } else {
+        frames_[target_] = QPointF(x, y);
+    }
+}
+
+void CutterModel::CanvasMouseMove(float x, float y, bool leftAlone)
+{
+    if (mode_ != SelectionMode::Manual || !leftAlone) return;
+    manualVisible_ = true;
+    readout_ = Readout(target_, manual_, x, y);
+    // The rectangle grows right and down from its anchor only, one pixel short of the pointer.
+    if (x - manual_.left - kOnePixel > 0) manual_.width = x - manual_.left - kOnePixel;
+    if (y - manual_.top - kOnePixel > 0) manual_.height = y - manual_.top - kOnePixel;
+}
+
+void CutterModel::RectangleClicked()
+{
+    manualVisible_ = false;
+}
+
+void CutterModel::FrameMouseDown(int k, float x, float y, bool left)
+{
+    if (left) frames_[k] += QPointF(x, y);
+}
+
+void CutterModel::FrameMouseMove(int k, float x, float y, bool leftAlone)
+{
+    if (leftAlone) frames_[k] += QPointF(x, y);
+}
+
+void CutterModel::Cut()
+{
+    const int k = target_;
+    previews_[k].fill(previewBackground_);
+    const TwipsRect from = mode_ == SelectionMode::Manual ? manual_ : frameRect(k);
+    lastSource_ = QRect(SourcePixels(from.left, zoomX_), SourcePixels(from.top, zoomX_), SourcePixels(from.width, zoomX_),
+                        SourcePixels(from.height, zoomX_));
+    // A manual rectangle fills the preview exactly; a frame is drawn at its own size and the
+    // preview keeps what falls inside it.
+    lastDestination_ = mode_ == SelectionMode::Manual
+                           ? QRect(QPoint(0, 0), editor::SlotSize(k))
+                           : QRect(0, 0, TwipsToPixels(from.width), TwipsToPixels(from.height));
+    if (!picture_) return;
+    DrawingSurface surface(previews_[k]);
+    surface.DrawPart(*picture_, lastDestination_, lastSource_);
+}
+
+Status CutterModel::Confirm(editor::SlotTarget& editorSlots) const
+{
+    if (auto s = editor::WriteUprightSlotFiles(previews_); !s) return s;
+    std::array<QImage, editor::kSlotCount> read;
+    for (int k = 0; k < editor::kSlotCount; ++k) {
+        QImageReader reader(editor::SlotFilePath(k), "bmp");
+        read[k] = reader.read();
+        if (read[k].size() != editor::SlotSize(k))
+            return MakeError("slot-file-unreadable",
+                             (u"无法读取文件："_s + editor::SlotFilePath(k) + u"（"_s + reader.errorString() + u"）"_s).toStdString());
+    }
+    for (int k = 0; k < editor::kSlotCount; ++k) editorSlots.SetSlotPicture(k, read[k]);
+    return Ok();
+}
+
+}  // namespace kao::cutter

@@ -1,0 +1,179 @@
+#pragma once
+// The picture cutting window without its widgets: the loaded picture shown on a canvas at a zoom,
+// the manual rectangle and the fixed frames in twips, the readout, the cut into the three
+// previews and the hand-over of the previews to the editor's slots through the slot files.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QSizeF>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+#include "common/result.h"
+#include "cutter/imaging.h"
+#include "editor/slot_pictures.h"
+#include "editor/slot_target.h"
+
+namespace kao::cutter {
+
+// Window geometry is held in twips and turned into pixels by this constant alone.
+inline constexpr int kTwipsPerPixel = 15;
+// The viewport the canvas scrolls in: 753 x 697 pixels.
+inline constexpr int kViewportWidthTwips = 753 * kTwipsPerPixel;
+inline constexpr int kViewportHeightTwips = 697 * kTwipsPerPixel;
+// The scroll bars reach this far past the canvas's far edge.
+inline constexpr int kScrollSlackTwips = 300;
+
+// The largest canvas we draw: 4096 x 4096 pixels' worth (64 MiB), no side over 32767 pixels.
+// A zoom that would make it larger is lowered to the largest slider step that fits.
+inline constexpr qint64 kMaxCanvasPixels = qint64{4096} * 4096;
+inline constexpr int kMaxCanvasSide = 32767;
+
+// The zoom slider: position / 1000, so 0.001 to 10, starting at 1.
+inline constexpr int kZoomSliderMinimum = 1;
+inline constexpr int kZoomSliderMaximum = 10000;
+inline constexpr int kZoomSliderStart = 1000;
+
+inline constexpr QColor kViewportColour{41, 41, 41};
+inline constexpr QColor kCanvasColour{35, 50, 67};
+
+// Where the picture's top-left corner lands on the canvas.
+inline constexpr float kCanvasPictureOffset = 1.0f;
+
+// What the readout and the cut know of each portrait size (index 0, 1, 2: L, M, S).
+struct PortraitCut {
+    const char16_t* caption;      // of the target's radio button
+    QSize frameTwips;             // the fixed frame, 2 px larger than the preview but for M's width
+    const char16_t* exactPrefix;  // readout when the pointer's ratio is exactly the portrait's
+    const char16_t* otherPrefix;
+    float exactRatio;
+};
+const PortraitCut& CutFor(int target);
+
+enum class SelectionMode { Manual, Fixed };
+
+struct TwipsRect {
+    float left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const TwipsRect&) const = default;
+};
+
+struct ScrollRange {
+    int maximum = 0;  // twips; may be negative while the canvas fits
+    bool enabled = false;
+    bool operator==(const ScrollRange&) const = default;
+};
+
+// Nearest integer, halves to the even neighbour; values beyond int's range saturate.
+int RoundHalfEven(double value);
+int TwipsToPixels(double twips);
+
+// The leading number of a text, blanks ignored, 0 when it has none ("2.5x" gives 2.5) or when
+// it lies beyond double's range.
+double LeadingNumber(const QString& text);
+// The zoom the slider stands for, as the zoom box shows it ("0.001", "1", "10").
+QString SliderZoomText(int position);
+// The zoom a text asks for; none when it is not a positive number.
+std::optional<float> ZoomFromText(const QString& text);
+// The slider position nearest a zoom.
+int SliderPositionForZoom(float zoom);
+// The shortest decimal text that reads back as the same single-precision value.
+QString SingleText(float value);
+// A ratio with two decimals and no leading zero below 1 (".80", "1.25").
+QString RatioText(float ratio);
+// "left:top X:Y" and, unless Y is 0, the target's ratio prefix and X / Y.
+QString Readout(int target, const TwipsRect& rect, float x, float y);
+
+class CutterModel {
+public:
+    // previewBackground: what a cleared preview shows (the system's window colour).
+    explicit CutterModel(QColor previewBackground);
+
+    // Loads the file and shows it at the zoom: the canvas at zoom x the picture's size with the
+    // picture drawn from canvas pixel (1, 1); the canvas and the frames back at (0, 0). A zoom
+    // that is not positive is refused and nothing changes; a zoom too large for the canvas cap is
+    // lowered (zoomX() tells). A file that cannot be decoded leaves no picture.
+    Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
+    // Lets go of the picture and the canvas.
+    void Release();
+
+    bool hasPicture() const { return picture_.has_value(); }
+    QSize pictureSize() const { return pictureSize_; }
+    float zoomX() const { return zoomX_; }
+    const QString& picFile() const { return nPicFile_; }
+
+    QSizeF canvasTwips() const { return canvasTwips_; }
+    const QImage& canvas() const { return canvas_; }
+    // The canvas's top-left corner in the viewport, and the scroll bars that move it.
+    QPointF canvasPosition() const { return canvasPosition_; }
+    ScrollRange horizontalScroll() const;
+    ScrollRange verticalScroll() const;
+    void ScrollHorizontal(int position) { canvasPosition_.setX(-position); }
+    void ScrollVertical(int position) { canvasPosition_.setY(-position); }
+
+    int target() const { return target_; }
+    void SelectTarget(int target);
+    SelectionMode mode() const { return mode_; }
+    void SelectMode(SelectionMode mode);
+
+    const TwipsRect& manualRect() const { return manual_; }
+    bool manualVisible() const { return manualVisible_; }
+    QPointF framePosition(int k) const { return frames_[k]; }
+    bool frameVisible(int k) const { return frameVisible_[k]; }
+    TwipsRect frameRect(int k) const;
+
+    // Mouse events, positions in twips: on the canvas, on the manual rectangle, on a frame
+    // (relative to the frame). leftAlone: the left button is held and no other.
+    void CanvasMouseDown(float x, float y);
+    void CanvasMouseMove(float x, float y, bool leftAlone);
+    void RectangleClicked();
+    void FrameMouseDown(int k, float x, float y, bool left);
+    void FrameMouseMove(int k, float x, float y, bool leftAlone);
+
+    const QString& readout() const { return readout_; }
+
+    // Draws the marked part of the picture, scaled, into the target's preview.
+    void Cut();
+    // Where the last cut took its pixels from and drew them to.
+    QRect lastCutSource() const { return lastSource_; }
+    QRect lastCutDestination() const { return lastDestination_; }
+    const QImage& preview(int k) const { return previews_[k]; }
+
+    // Writes the previews as upright slot files and puts each file's picture into the slot of
+    // the same index. Nothing reaches the slots unless all three files were written and read.
+    Status Confirm(editor::SlotTarget& editorSlots) const;
+
+private:
+    QSizeF CanvasTwipsAt(float zoom) const;
+    float FittingZoom(float zoom) const;
+    Result<ImagingPicture> LoadOrReuse(const QString& nPicFile);
+
+    QColor previewBackground_;
+    std::optional<ImagingPicture> picture_;
+    QString loadedPath_;  // with the file's size and time, to tell when it must be read again
+    qint64 loadedSize_ = -1;
+    qint64 loadedTime_ = 0;
+    QSize pictureSize_;
+    float zoomX_ = 1.0f;
+    QString nPicFile_;
+    QSizeF canvasTwips_;
+    QImage canvas_;
+    QPointF canvasPosition_;
+
+    int target_ = 0;
+    SelectionMode mode_ = SelectionMode::Fixed;
+    TwipsRect manual_;
+    bool manualVisible_ = false;
+    std::array<QPointF, editor::kSlotCount> frames_{};
+    std::array<bool, editor::kSlotCount> frameVisible_{true, false, false};
+    QString readout_;
+
+    std::array<QImage, editor::kSlotCount> previews_;
+    QRect lastSource_;
+    QRect lastDestination_;
+};
+
+}  // namespace kao::cutter

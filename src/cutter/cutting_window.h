@@ -1,0 +1,117 @@
+#pragma once
+// The picture cutting window (Form_NewPIC): a picture at a chosen zoom in a scrolling viewport, a
+// rectangle or a fixed frame marked on it, cut into the L, M and S previews, and "确定" hands the
+// previews to the editor's slots. Each handler is one call into the cutter model plus the repaint.
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <array>
+
+#include "common/result.h"
+#include "cutter/cutter_model.h"
+#include "cutter/imaging.h"
+#include "editor/slot_target.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace kao::cutter {
+
+class CanvasBox;
+class OutlineBox;
+class PreviewBox;
+
+// Shows the one cutting window (not modal) and loads the picture at zoom 1. Opening again while
+// it is open brings the same window to the front with the new file at zoom 1. Fails with
+// "invalid-picture" when the picture cannot be decoded (the window then stays open without a
+// picture and says so), and with "imaging-start" when the imaging service cannot start (the
+// program then ends).
+Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target);
+// The open cutting window, or nullptr.
+class CuttingWindow;
+CuttingWindow* OpenedCuttingWindow();
+
+class CuttingWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Takes over the imaging token and gives it back when the window closes. The window hands its
+    // previews to the target; it closes itself should the target (a QObject) go away first.
+    CuttingWindow(ImagingToken token, editor::SlotTarget& target, QWidget* parent = nullptr);
+    ~CuttingWindow() override;
+
+    void setTarget(editor::SlotTarget& target);
+    Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
+
+    const CutterModel& model() const { return model_; }
+
+    // The controls, for the program's tests; each also carries its name as its objectName.
+    QWidget* Picture2() const;
+    QWidget* Picture1() const;
+    QScrollBar* hVS() const { return hVS_; }
+    QScrollBar* hHs() const { return hHs_; }
+    QRadioButton* OP(int k) const { return op_[k]; }
+    QWidget* PicTmp(int k) const;
+    QLineEdit* txBS() const { return txBS_; }
+    QPushButton* CmdPicBS() const { return cmdPicBS_; }
+    QScrollBar* SBBS() const { return sbbs_; }
+    QRadioButton* MTAT(int i) const { return mtat_[i]; }
+    QLabel* Label2() const { return label2_; }
+    QPushButton* cmdCutPic() const { return cmdCutPic_; }
+    QPushButton* cmdOK() const { return cmdOK_; }
+    QPushButton* Command1() const { return command1_; }
+    QWidget* MTSP() const;
+    QWidget* SP1(int k) const;
+    // The viewport's notice while the file could not be decoded.
+    QLabel* pictureNotice() const { return notice_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildViewport();
+    void BuildControls();
+    void Connect();
+
+    void ZoomFromSlider(int position);
+    void ZoomFromBox();
+    void ApplyZoom(bool fromSlider);
+    void Confirm();
+
+    void ShowCanvas();
+    void PlaceCanvas();
+    void ShowSelection();
+    void Finish();
+
+    CutterModel model_;
+    ImagingToken token_;
+    editor::SlotTarget* target_;
+    QMetaObject::Connection targetGone_;
+    bool finished_ = false;
+
+    QWidget* picture2_;
+    CanvasBox* picture1_;
+    QScrollBar* hVS_;
+    QScrollBar* hHs_;
+    OutlineBox* mtsp_;
+    std::array<OutlineBox*, editor::kSlotCount> sp1_{};
+    QLabel* notice_;
+    std::array<QRadioButton*, editor::kSlotCount> op_{};
+    std::array<PreviewBox*, editor::kSlotCount> picTmp_{};
+    QLabel* label1_;
+    QLineEdit* txBS_;
+    QPushButton* cmdPicBS_;
+    QScrollBar* sbbs_;
+    QGroupBox* groupBox1_;
+    std::array<QRadioButton*, 2> mtat_{};
+    QLabel* label2_;
+    QPushButton* cmdCutPic_;
+    QPushButton* cmdOK_;
+    QPushButton* command1_;
+};
+
+}  // namespace kao::cutter

@@ -1,0 +1,80 @@
+#pragma once
+// The imaging service: decodes picture files (BMP, JPG, PNG, TIF and whatever else the installed
+// image readers know) and draws them, scaled with bilinear smoothing, into the kept image of a
+// window picture. Windows start it with a token of their own and stop it with that token; it
+// stays usable while any start is outstanding.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+
+#include "common/result.h"
+
+namespace kao::cutter {
+
+// The largest picture we decode, in megabytes of decoded pixels (8192 x 8192 at 4 bytes a pixel).
+inline constexpr int kMaxPictureMegabytes = 256;
+
+// The message of a failed start, and its title; the program ends after it.
+inline constexpr char16_t kImagingStartFailureText[] = u"GDI+ 初始化错误。程序即将关闭。";
+inline constexpr char16_t kImagingStartFailureTitle[] = u"初始化错误";
+
+using ImagingToken = std::uint32_t;
+
+// Hands out a token of its own to each caller.
+Result<ImagingToken> StartImaging();
+// Gives a token back. A token that is not outstanding (never handed out, or given back already)
+// changes nothing.
+void StopImaging(ImagingToken token);
+bool ImagingStarted();
+
+// For the one caller that cannot go on without the service: starts it, or shows the failure
+// message and ends the program (the caller then returns without building anything).
+Result<ImagingToken> StartImagingOrEndProgram();
+
+// Lets tests take the path of a failed start; nothing else sets it.
+void FailImagingStartsForTesting(bool fail);
+
+// A decoded picture. Released when it goes out of scope.
+class ImagingPicture {
+public:
+    ImagingPicture() = default;
+    explicit ImagingPicture(QImage image);
+
+    bool isNull() const { return image_.isNull(); }
+    std::uint32_t width() const { return static_cast<std::uint32_t>(image_.width()); }
+    std::uint32_t height() const { return static_cast<std::uint32_t>(image_.height()); }
+    const QImage& image() const { return image_; }
+
+private:
+    QImage image_;
+};
+
+// The file name with leading and trailing spaces removed, as the loader takes it.
+QString TrimmedFileName(const QString& fileName);
+
+// Loads the file named with leading and trailing spaces removed. Fails with "imaging-stopped"
+// while no start is outstanding, and with "invalid-picture" when nothing can decode the file.
+Result<ImagingPicture> LoadImagingPicture(const QString& fileName);
+
+// A drawing surface on a window picture's kept image: what is drawn stays in that image.
+// Pictures with transparency are drawn over what the image already holds; anything outside the
+// image is clipped. The image must outlive the surface.
+class DrawingSurface {
+public:
+    explicit DrawingSurface(QImage& kept) : kept_(&kept) {}
+
+    // The whole picture fills the rectangle.
+    void DrawWhole(const ImagingPicture& picture, float x, float y, float width, float height);
+    // The source rectangle, in picture pixels, fills the destination rectangle, in surface
+    // pixels. The parts of the source outside the picture draw nothing, so the surface keeps
+    // what it holds there; a source without area draws nothing.
+    void DrawPart(const ImagingPicture& picture, const QRect& destination, const QRect& source);
+
+private:
+    QImage* kept_;
+};
+
+}  // namespace kao::cutter

@@ -10,6 +10,7 @@
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
+#include "editor/colour_window.h"
 #include "editor/editor_window.h"
 #include "picture/artwork.h"
 #include "platform/common_options.h"
@@ -82,7 +83,9 @@ EditorProgram::~EditorProgram() = default;
 editor::EditorWindow& EditorProgram::editorWindow()
 {
     if (!editor_) {
-        editor_ = std::make_unique<editor::EditorWindow>(edition_, ProgramPaths(), *host_);
+        editor::EditorTools tools;
+        tools.colour = [](editor::SlotTarget& target, QWidget* window) { editor::OpenColourWindow(target, window); };
+        editor_ = std::make_unique<editor::EditorWindow>(edition_, ProgramPaths(), *host_, std::move(tools));
         editor_->setScript(browser_->selectedScript());
     }
     return *editor_;

@@ -9,6 +9,8 @@ namespace kao::app {
 
 QString SaveJournalPath() { return platform::ProgramFile(QString::fromUtf16(kSaveJournalName)); }
 
+QString OriginalsFolder() { return platform::ProgramFile(QString::fromUtf16(kOriginalsFolderName)); }
+
 Result<bool> RollBackInterruptedSave()
 {
     auto r = library::RollBackJournal(QFile::encodeName(SaveJournalPath()).toStdString());

@@ -63,6 +63,7 @@ Status SavePortrait(const SaveRequest& r)
     for (int s = 0; s < 3; ++s) paths[s] = Native(r.paths->library(r.portraitSet, static_cast<PortraitSize>(s)));
     library::WriteOptions options;
     options.journalPath = QFile::encodeName(app::SaveJournalPath()).toStdString();
+    options.originalsFolder = QFile::encodeName(app::OriginalsFolder()).toStdString();
     return library::WritePortraits(paths, *cg, grids, options);
 }
 

@@ -2,8 +2,7 @@
 
 #include <QFile>
 
-#include "app/path_set.h"
-#include "app/save_journal.h"
+#include "tool/installation.h"
 #include "library/library_writer.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -13,29 +12,6 @@
 namespace kao::tool {
 
 using namespace kao::picture;
-namespace {
-
-std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-// --home and --edition, then the path set as the editor resolves it at start-up.
-Result<app::PathSet> ResolveInstallation(const Arguments& a)
-{
-    auto edition = EditionOption(a);
-    if (!edition) return edition.error();
-    platform::CommonOptions options;
-    if (auto home = a.value("home")) options.home = QString::fromStdString(*home);
-    platform::InitProgramFolder(options);
-    return app::ResolvePathSet(*edition);
-}
-
-library::SetPaths NativeSetPaths(const app::PathSet& paths, LibrarySet set)
-{
-    library::SetPaths out;
-    for (int s = 0; s < 3; ++s) out[s] = Native(paths.library(set, static_cast<PortraitSize>(s)));
-    return out;
-}
-
-}  // namespace
 
 int CmdPaths(const Arguments& a, Io& io)
 {
@@ -48,14 +24,6 @@ int CmdPaths(const Arguments& a, Io& io)
            << "\nadded_l=" << p.addedLibrary[0].toStdString() << "\nadded_m=" << p.addedLibrary[1].toStdString()
            << "\nadded_s=" << p.addedLibrary[2].toStdString() << '\n';
     return kExitOk;
-}
-
-Status RollBackPendingSave(Io& io)
-{
-    auto rolled = app::RollBackInterruptedSave();
-    if (!rolled) return rolled.error();
-    if (*rolled) io.err << "kaotool: an interrupted save was rolled back first\n";
-    return Ok();
 }
 
 int CmdWrite(const Arguments& a, Io& io)
@@ -78,9 +46,7 @@ int CmdWrite(const Arguments& a, Io& io)
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
     if (auto s = RollBackPendingSave(io); !s) return Report(io, s.error());
-    library::WriteOptions options;
-    options.journalPath = Native(app::SaveJournalPath());
-    if (auto s = library::WritePortraits(NativeSetPaths(*paths, *set), *cg, pictures, options); !s)
+    if (auto s = library::WritePortraits(NativeSetPaths(*paths, *set), *cg, pictures, ProgramWriteOptions()); !s)
         return Report(io, s.error());
     io.out << "written cg=" << *cg << " set=" << *a.value("set") << '\n';
     return kExitOk;

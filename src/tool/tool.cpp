@@ -26,6 +26,12 @@ const std::vector<Command>& Commands()
         {"write", "write [--home DIR] [--edition base|pk] --set main|added --cg N L M S", {"home", "edition", "set", "cg"}, {}, 3, 3, CmdWrite},
         {"paths", "paths [--home DIR] [--edition base|pk]", {"home", "edition"}, {}, 0, 0, CmdPaths},
         {"demo", "demo DIR", {}, {}, 1, 1, CmdDemo},
+        {"export-set", "export-set [--home DIR] [--edition base|pk] --set main|added DIR [--overwrite]",
+         {"home", "edition", "set"}, {"overwrite"}, 1, 1, CmdExportSet},
+        {"import-set", "import-set [--home DIR] [--edition base|pk] --set main|added DIR [--dry-run] [--force-valid]",
+         {"home", "edition", "set"}, {"dry-run", "force-valid"}, 1, 1, CmdImportSet},
+        {"restore", "restore [--home DIR] [--edition base|pk] --set main|added --cg N | --all",
+         {"home", "edition", "set", "cg"}, {"all"}, 0, 0, CmdRestore},
         {"gb2big5", "gb2big5 TEXT", {}, {}, 1, 1, CmdGbToBig5},
         {"big52gb", "big52gb TEXT", {}, {}, 1, 1, CmdBig5ToGb},
     };

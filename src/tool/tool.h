@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/result.h"
-#include "library/library_writer.h"
 #include "tool/arguments.h"
 
 namespace kao::tool {
@@ -22,9 +21,6 @@ int Report(Io& io, const Error& error);
 // Runs one command line (without the program name) and returns the exit status.
 int Run(const std::vector<std::string>& args, Io& io);
 
-// Rolls back a save that an interrupted run left behind, with a notice on stderr.
-Status RollBackPendingSave(Io& io);
-
 // The commands, grouped by file.
 int CmdInfo(const Arguments& a, Io& io);
 int CmdList(const Arguments& a, Io& io);
@@ -34,6 +30,9 @@ int CmdExportAll(const Arguments& a, Io& io);
 int CmdWrite(const Arguments& a, Io& io);
 int CmdPaths(const Arguments& a, Io& io);
 int CmdDemo(const Arguments& a, Io& io);
+int CmdExportSet(const Arguments& a, Io& io);
+int CmdImportSet(const Arguments& a, Io& io);
+int CmdRestore(const Arguments& a, Io& io);
 int CmdGbToBig5(const Arguments& a, Io& io);
 int CmdBig5ToGb(const Arguments& a, Io& io);
 

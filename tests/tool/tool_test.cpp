@@ -1,5 +1,7 @@
 #include "tool/tool.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "library/format.h"
+#include "installation.h"
 #include "library_fixture.h"
 #include "picture/picture_io.h"
 
@@ -143,6 +146,143 @@ TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
     EXPECT_EQ(QImage(QString::fromStdString(dir.path("back.png"))).pixel(50, 60), qRgb(10, 200, 30));
     EXPECT_EQ(RunTool({"write", "--home", home, "--set", "main", "--cg", "5", pics[0], pics[1], pics[2]}).status,
               kExitFailure) << "CG 5 of the demo's main set is block-compressed";
+
+    // Exporting the main set and importing the same folder back changes no byte.
+    std::vector<std::vector<uint8_t>> before;
+    for (const char* name : {"KAO_l.V13", "KAO_M.V13", "KAO_s.V13"}) before.push_back(library::testing::ReadBytes(grp + name));
+    const std::string folder = dir.path("main-set");
+    const Outcome exported = RunTool({"export-set", "--home", home, "--set", "main", folder});
+    ASSERT_EQ(exported.status, kExitOk) << exported.err;
+    EXPECT_EQ(exported.out, "portraits=1598\nfiles=4794\nunreadable=0\n");
+    const Outcome imported = RunTool({"import-set", "--home", home, "--set", "main", folder});
+    ASSERT_EQ(imported.status, kExitOk) << imported.err;
+    EXPECT_EQ(imported.out, "written=0\nunchanged=1598\nrefused=0\n");
+    int i = 0;
+    for (const char* name : {"KAO_l.V13", "KAO_M.V13", "KAO_s.V13"})
+        EXPECT_TRUE(library::testing::ReadBytes(grp + name) == before[i++]) << name;
+}
+
+}  // namespace
+}  // namespace kao::tool
+
+namespace kao::tool {
+namespace {
+
+using kao::testing::TestInstallation;
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The six library files' bytes.
+std::vector<QByteArray> SetBytes(const TestInstallation& inst)
+{
+    std::vector<QByteArray> out;
+    for (LibrarySet set : {LibrarySet::Main, LibrarySet::Added})
+        for (int s = 0; s < 3; ++s) out.push_back(Bytes(inst.library(set, static_cast<PortraitSize>(s))));
+    return out;
+}
+
+void SavePng(const QString& path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path));
+}
+
+struct Batch : ::testing::Test {
+    TestInstallation inst{40, 40, {3}};  // CG 3 is block-compressed
+    std::string home = inst.home().toStdString();
+    QString folder = inst.home() + u"/pictures"_s;
+    Outcome run(std::vector<std::string> args)
+    {
+        args.insert(args.begin() + 1, {"--home", home});
+        return RunTool(std::move(args));
+    }
+};
+
+TEST_F(Batch, ExportThenImportChangesNoByteAndRefusesToOverwrite)
+{
+    const auto before = SetBytes(inst);
+    const Outcome exported = run({"export-set", "--set", "main", folder.toStdString()});
+    ASSERT_EQ(exported.status, kExitOk) << exported.err;
+    EXPECT_EQ(exported.out, "portraits=40\nfiles=120\nunreadable=0\n");
+    EXPECT_EQ(QImage(folder + u"/7_M.png"_s).pixelColor(5, 5), TestInstallation::ColourOf(LibrarySet::Main, 7));
+
+    const Outcome imported = run({"import-set", "--set", "main", folder.toStdString()});
+    ASSERT_EQ(imported.status, kExitOk) << imported.err;
+    EXPECT_EQ(imported.out, "written=0\nunchanged=40\nrefused=0\n");
+    EXPECT_EQ(SetBytes(inst), before);
+
+    EXPECT_EQ(run({"export-set", "--set", "main", folder.toStdString()}).status, kExitFailure) << "no silent replacing";
+    EXPECT_EQ(run({"export-set", "--set", "main", folder.toStdString(), "--overwrite"}).status, kExitOk);
+}
+
+TEST_F(Batch, PartialPortraitKeepsItsOtherSizesAndDryRunWritesNothing)
+{
+    QDir().mkpath(folder);
+    SavePng(folder + u"/5_M.png"_s, {96, 120}, Qt::cyan);
+    const auto before = SetBytes(inst);
+    const Outcome dry = run({"import-set", "--set", "added", folder.toStdString(), "--dry-run"});
+    ASSERT_EQ(dry.status, kExitOk) << dry.err;
+    EXPECT_EQ(dry.out, "would write CG 5: M\nwritten=0\nunchanged=0\nrefused=0\n");
+    EXPECT_EQ(SetBytes(inst), before);
+
+    const Outcome done = run({"import-set", "--set", "added", folder.toStdString()});
+    ASSERT_EQ(done.status, kExitOk) << done.err;
+    const auto after = SetBytes(inst);
+    EXPECT_EQ(after[3], before[3]) << "added L unchanged";
+    EXPECT_NE(after[4], before[4]) << "added M written";
+    EXPECT_EQ(after[5], before[5]) << "added S unchanged";
+    EXPECT_EQ(after[1], before[1]) << "the main set is not touched";
+}
+
+TEST_F(Batch, ProblemsAreListedTogetherAndNothingIsWrittenUnlessForced)
+{
+    QDir().mkpath(folder);
+    SavePng(folder + u"/1_L.png"_s, {100, 100}, Qt::red);          // wrong size
+    QFile garbage(folder + u"/2_S.png"_s);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture");
+    garbage.close();
+    SavePng(folder + u"/99_M.png"_s, {96, 120}, Qt::red);          // outside the files
+    SavePng(folder + u"/3_L.png"_s, {240, 240}, Qt::red);          // a block-compressed entry
+    SavePng(folder + u"/6_S.png"_s, {60, 60}, Qt::darkGreen);      // valid
+    const auto before = SetBytes(inst);
+    const Outcome refused = run({"import-set", "--set", "main", folder.toStdString()});
+    EXPECT_EQ(refused.status, kExitFailure);
+    for (const char* cg : {"refused CG 1:", "refused CG 2:", "refused CG 3:", "refused CG 99:"})
+        EXPECT_NE(refused.out.find(cg), std::string::npos) << cg << "\n" << refused.out;
+    EXPECT_NE(refused.out.find("refused=4\n"), std::string::npos);
+    EXPECT_EQ(SetBytes(inst), before) << "nothing written";
+
+    const Outcome forced = run({"import-set", "--set", "main", folder.toStdString(), "--force-valid"});
+    EXPECT_EQ(forced.status, kExitOk) << forced.err;
+    EXPECT_NE(forced.out.find("written=1\n"), std::string::npos) << forced.out;
+    EXPECT_NE(SetBytes(inst)[2], before[2]);
+}
+
+TEST_F(Batch, RestorePutsOriginalsBackForOneOrAll)
+{
+    QDir().mkpath(folder);
+    for (int cg : {4, 6}) {
+        SavePng(folder + u"/"_s + QString::number(cg) + u"_L.png"_s, {240, 240}, Qt::magenta);
+        SavePng(folder + u"/"_s + QString::number(cg) + u"_S.png"_s, {60, 60}, Qt::magenta);
+    }
+    const auto before = SetBytes(inst);
+    ASSERT_EQ(run({"import-set", "--set", "main", folder.toStdString()}).status, kExitOk);
+    ASSERT_NE(SetBytes(inst), before);
+
+    const Outcome one = run({"restore", "--set", "main", "--cg", "4"});
+    ASSERT_EQ(one.status, kExitOk) << one.err;
+    EXPECT_EQ(one.out, "restored=1\nrestored CG 4\n");
+    EXPECT_EQ(run({"restore", "--set", "main", "--cg", "7"}).out, "restored=0\nunchanged CG 7 (never changed, nothing to restore)\n");
+    const Outcome all = run({"restore", "--set", "main", "--all"});
+    ASSERT_EQ(all.status, kExitOk) << all.err;
+    EXPECT_EQ(SetBytes(inst), before) << "every byte as it was";
+    EXPECT_EQ(run({"restore", "--set", "main"}).status, kExitUsage);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// kaotool's view of the configured installation: --home and --edition, the path set as the
+// editor resolves it, and the save's journal and originals store in the program folder.
+
+#include <string>
+
+#include "app/path_set.h"
+#include "common/result.h"
+#include "library/library_writer.h"
+#include "tool/arguments.h"
+#include "tool/tool.h"
+
+namespace kao::tool {
+
+// --home and --edition, then the path set as the editor resolves it at start-up.
+Result<app::PathSet> ResolveInstallation(const Arguments& a);
+
+// The three files of a set as paths for the engine.
+library::SetPaths NativeSetPaths(const app::PathSet& paths, LibrarySet set);
+
+// The journal and the originals store of the program folder.
+library::WriteOptions ProgramWriteOptions();
+
+// Rolls back a save that an interrupted run left behind, with a notice on stderr.
+Status RollBackPendingSave(Io& io);
+
+}  // namespace kao::tool

@@ -1,0 +1,212 @@
+#include "tool/set_batch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "library/library_reader.h"
+#include "picture/picture_io.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::tool {
+namespace {
+
+const char* const kSizeLetters[3] = {"L", "M", "S"};
+
+// Runs work(i, worker) for i in [0, n) on every core; each worker takes the next index.
+void ParallelFor(int n, const std::function<void(int, int)>& work)
+{
+    const int workers = std::max(1, std::min<int>(static_cast<int>(std::thread::hardware_concurrency()), n));
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (int i = next++; i < n; i = next++) work(i, w);
+        });
+    for (std::thread& t : threads) t.join();
+}
+
+// The three files of a set, opened once per worker.
+struct SetReader {
+    std::array<library::Library, 3> files;
+    std::array<bool, 3> open{};
+    explicit SetReader(const library::SetPaths& paths)
+    {
+        for (int s = 0; s < 3; ++s) open[s] = static_cast<bool>(files[s].open(paths[s]));
+    }
+    int count(int s) const { return open[s] ? files[s].tables().header.entryCount : 0; }
+};
+
+}  // namespace
+
+QString SetPictureName(int cg, PortraitSize size, const QString& suffix)
+{
+    return QString::number(cg) + u'_' + QLatin1String(kSizeLetters[static_cast<int>(size)]) + u'.' + suffix;
+}
+
+Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, bool overwrite, const Progress& progress)
+{
+    SetReader probe(paths);
+    for (int s = 0; s < 3; ++s)
+        if (!probe.open[s]) {
+            library::Library lib;
+            return lib.open(paths[s]).error();
+        }
+    const int count = std::max({probe.count(0), probe.count(1), probe.count(2)});
+    if (!QDir().mkpath(dir)) return MakeError("folder-unwritable", (u"无法创建文件夹："_s + dir).toStdString());
+    if (!overwrite) {
+        QStringList existing;
+        for (int cg = 0; cg < count; ++cg)
+            for (int s = 0; s < 3; ++s) {
+                const QString name = SetPictureName(cg, static_cast<PortraitSize>(s));
+                if (QFileInfo::exists(QDir(dir).filePath(name))) existing << name;
+            }
+        if (!existing.isEmpty())
+            return MakeError("file-exists", (u"文件夹里已有 "_s + QString::number(existing.size()) + u" 个同名文件（如 "_s +
+                                             existing.front() + u"），要替换请加 --overwrite"_s).toStdString());
+    }
+
+    const int workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
+    std::mutex mutex;
+    ExportSummary summary;
+    std::optional<Error> failure;
+    std::atomic<int> done{0};
+    std::vector<std::vector<std::string>> unreadable(static_cast<std::size_t>(count));
+    std::vector<int> written(static_cast<std::size_t>(count), 0);
+    ParallelFor(count, [&](int cg, int w) {
+        auto& reader = readers[static_cast<std::size_t>(w)];
+        if (!reader) reader.emplace(paths);
+        library::PixelGrid grid;
+        for (int s = 0; s < 3; ++s) {
+            if (cg >= reader->count(s)) continue;
+            auto read = reader->files[s].read(cg, grid);
+            if (!read || grid.width == 0 || grid.height == 0) {
+                unreadable[static_cast<std::size_t>(cg)].push_back("CG " + std::to_string(cg) + " " + kSizeLetters[s] + ": " +
+                                                                   (read ? "picture-empty" : read.error().tag));
+                continue;
+            }
+            const QString out = QDir(dir).filePath(SetPictureName(cg, static_cast<PortraitSize>(s)));
+            if (auto saved = picture::SavePicture(picture::ImageFromGrid(grid), out, true); !saved) {
+                std::lock_guard lock(mutex);
+                if (!failure) failure = saved.error();
+                continue;
+            }
+            ++written[static_cast<std::size_t>(cg)];
+        }
+        const int d = ++done;
+        if (progress) {
+            std::lock_guard lock(mutex);
+            progress(d, count);
+        }
+    });
+    if (failure) return *failure;
+    for (int cg = 0; cg < count; ++cg) {
+        summary.files += written[static_cast<std::size_t>(cg)];
+        summary.portraits += written[static_cast<std::size_t>(cg)] > 0;
+        for (auto& u : unreadable[static_cast<std::size_t>(cg)]) summary.unreadable.push_back(std::move(u));
+    }
+    return summary;
+}
+
+Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress)
+{
+    if (!QFileInfo(dir).isDir()) return MakeError("folder-missing", (u"文件夹不存在："_s + dir).toStdString());
+    // <cg>_<L|M|S>.<any suffix>, letter case aside.
+    static const QRegularExpression pattern(u"^(\\d{1,6})_([LMS])\\.[^.]+$"_s, QRegularExpression::CaseInsensitiveOption);
+    std::map<int, std::array<QString, 3>> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+        const auto m = pattern.match(name);
+        if (!m.hasMatch()) continue;
+        const int s = QStringLiteral("LMS").indexOf(m.captured(2).toUpper());
+        files[m.captured(1).toInt()][static_cast<std::size_t>(s)] = QDir(dir).filePath(name);
+    }
+    SetReader probe(paths);
+    for (int s = 0; s < 3; ++s)
+        if (!probe.open[s]) {
+            library::Library lib;
+            return lib.open(paths[s]).error();
+        }
+
+    struct Checked {
+        int cg = 0;
+        library::PortraitWrite write;
+        std::string changed;
+        std::vector<std::string> problems;
+    };
+    std::vector<Checked> checked(files.size());
+    std::vector<std::pair<int, std::array<QString, 3>>> work(files.begin(), files.end());
+    const int workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
+    std::atomic<int> done{0};
+    std::mutex mutex;
+    ParallelFor(static_cast<int>(work.size()), [&](int i, int w) {
+        auto& reader = readers[static_cast<std::size_t>(w)];
+        if (!reader) reader.emplace(paths);
+        Checked& c = checked[static_cast<std::size_t>(i)];
+        c.cg = work[static_cast<std::size_t>(i)].first;
+        c.write.cg = c.cg;
+        library::PixelGrid grid;
+        for (int s = 0; s < 3; ++s) {
+            const auto& header = reader->files[s].tables().header;
+            if (c.cg >= header.entryCount || c.cg >= header.sizeCount)
+                c.problems.push_back(std::string(kSizeLetters[s]) + " 库中没有这个 CG");
+        }
+        for (int s = 0; s < 3; ++s) {
+            const QString& path = work[static_cast<std::size_t>(i)].second[static_cast<std::size_t>(s)];
+            if (path.isEmpty()) continue;
+            const std::string file = QFileInfo(path).fileName().toStdString();
+            auto image = picture::LoadPicture(path);
+            if (!image) {
+                c.problems.push_back(file + " 无法读取");
+                continue;
+            }
+            library::Picture pic = picture::PictureFromImage(*image);
+            if (auto ok = library::CheckPictureSize(static_cast<PortraitSize>(s), pic); !ok) {
+                c.problems.push_back(file + "：" + ok.error().message);
+                continue;
+            }
+            // A picture that shows what the set already shows changes nothing.
+            if (reader->files[s].read(c.cg, grid) && library::VisiblePixels(grid) == pic.pixels) continue;
+            auto entry = reader->files[s].entry(c.cg);
+            if (entry && entry->payload == library::PayloadKind::Block) {
+                c.problems.push_back(file + "：库中是压缩格式的头像，不能写入");
+                continue;
+            }
+            c.changed += std::string(c.changed.empty() ? "" : " ") + kSizeLetters[s];
+            c.write.pictures[static_cast<std::size_t>(s)] = std::move(pic);
+        }
+        const int d = ++done;
+        if (progress) {
+            std::lock_guard lock(mutex);
+            progress(d, static_cast<int>(work.size()));
+        }
+    });
+
+    ImportPlan plan;
+    for (Checked& c : checked) {
+        if (!c.problems.empty()) {
+            std::string reasons;
+            for (const auto& p : c.problems) reasons += (reasons.empty() ? "" : "; ") + p;
+            plan.refused.emplace_back(c.cg, reasons);
+        } else if (c.changed.empty()) {
+            plan.unchanged.push_back(c.cg);
+        } else {
+            plan.changes.push_back("CG " + std::to_string(c.cg) + ": " + c.changed);
+            plan.writes.push_back(std::move(c.write));
+        }
+    }
+    return plan;
+}
+
+}  // namespace kao::tool

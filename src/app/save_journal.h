@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include "app/path_set.h"
 #include "common/result.h"
+#include "library/library_writer.h"
 
 namespace kao::app {
 
@@ -15,6 +17,11 @@ QString SaveJournalPath();
 // The originals store: the first bytes of every entry a save changes, kept for restoring.
 inline constexpr char16_t kOriginalsFolderName[] = u"originals";
 QString OriginalsFolder();
+
+// The three files of a set as paths for the library engine.
+library::SetPaths LibrarySetPaths(const PathSet& paths, LibrarySet set);
+// Every write into the libraries goes through the program folder's journal and keeps originals.
+library::WriteOptions ProgramWriteOptions();
 
 // Rolls back a journal left by an interrupted save. Returns true when it did so.
 Result<bool> RollBackInterruptedSave();

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "browser/portrait_reader.h"
 #include "editor/backup_export.h"
 #include "editor/bmp_import.h"
 #include "editor/library_presence.h"
@@ -81,7 +82,9 @@ EditorWindow::EditorWindow(Edition edition, const app::PathSet& paths, EditorHos
     label6_ = new QLabel(QString::fromUtf8(text::kLabel6DesignText.data(), static_cast<qsizetype>(text::kLabel6DesignText.size())), this);
     label6_->setGeometry(448, 8, 72, 76);
     label6_->setWordWrap(true);
-    label6_->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+    label6_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Small enough that the whole hint fits its 72 x 76 box.
+    label6_->setStyleSheet(u"color: rgb(255, 0, 0); font-size: 10px;"_s);
 
     command11_ = Button(u"颜色调试"_s, {512, 160, 113, 33}, this);
     label5_ = new QLabel(u"目标编辑："_s, this);
@@ -93,12 +96,14 @@ EditorWindow::EditorWindow(Edition edition, const app::PathSet& paths, EditorHos
     }
     command10_ = Button(u"导出当前选择头像"_s, {512, 216, 113, 33}, this);
     command5_ = Button(u"浏览现有图片"_s, {16, 256, 225, 33}, this);
+    restore_ = Button(u"恢复原始头像"_s, {256, 256, 113, 33}, this);
     command1_ = Button(u"保存到选择CG库"_s, {384, 256, 113, 33}, this);
     command6_ = Button(u"退          出"_s, {512, 256, 113, 33}, this);
     connect(command11_, &QPushButton::clicked, this, &EditorWindow::openColourWindow);
     connect(command10_, &QPushButton::clicked, this, &EditorWindow::exportBackup);
     connect(command5_, &QPushButton::clicked, this, &EditorWindow::browsePicture);
     connect(command1_, &QPushButton::clicked, this, &EditorWindow::save);
+    connect(restore_, &QPushButton::clicked, this, &EditorWindow::restoreOriginal);
     connect(command6_, &QPushButton::clicked, this, &EditorWindow::leave);
 
     auto* strip = new QFrame(this);
@@ -129,6 +134,7 @@ QPushButton* EditorWindow::button(std::string_view control) const
     if (control == "Command5") return command5_;
     if (control == "Command1") return command1_;
     if (control == "Command6") return command6_;
+    if (control == "Restore") return restore_;
     return nullptr;
 }
 
@@ -225,6 +231,31 @@ void EditorWindow::save()
     }
     host_.portraitSaved();
     Dialogs().ShowMessage({MessageIcon::None, QString(), u"写入完成"_s});
+}
+
+void EditorWindow::restoreOriginal()
+{
+    const auto cg = CgFromText(txCg_[1]->text());
+    if (!cg) return;
+    if (Dialogs().ShowMessage({MessageIcon::Question, u"恢复提示"_s,
+                               u"确定要把这个头像恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s,
+                               platform::MessageButtons::YesNo}) != platform::MessageAnswer::Yes)
+        return;
+    auto restored = RestorePortrait(paths_, set_, *cg);
+    if (!restored) {
+        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(restored.error().message)});
+        return;
+    }
+    if (!*restored) {
+        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s, u"这个头像没有被修改过，无需恢复。"_s});
+        return;
+    }
+    // The slots show the restored portrait, read back from the library.
+    browser::PortraitReader& reader = browser::OpenLibrary();
+    for (int i = 0; i < kSlotCount; ++i)
+        SetSlotPicture(i, reader.open(paths_.library(set_, static_cast<PortraitSize>(i))) ? reader.read(*cg) : QImage());
+    host_.portraitSaved();
+    Dialogs().ShowMessage({MessageIcon::None, QString(), u"原始头像已恢复"_s});
 }
 
 void EditorWindow::exportBackup()

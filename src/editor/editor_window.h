@@ -62,6 +62,8 @@ public:
     void chooseAndImport(int slot);
     void browsePicture();
     void save();
+    // Puts the portrait's original (before the first save changed it) back, after asking.
+    void restoreOriginal();
     void exportBackup();
     void openColourWindow();
     void leave();
@@ -112,6 +114,7 @@ private:
     QPushButton* command10_;
     QPushButton* command5_;
     QPushButton* command1_;
+    QPushButton* restore_;
     QPushButton* command6_;
     std::array<QLabel*, 4> lamps_{};
     QLabel* lbMain_;

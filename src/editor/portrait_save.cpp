@@ -15,8 +15,6 @@ using namespace Qt::StringLiterals;
 namespace kao::editor {
 namespace {
 
-std::string Native(const QString& path) { return QFile::encodeName(platform::LocalPath(path)).toStdString(); }
-
 // Read-only libraries are made writable first, all six of them, main before added.
 void UnlockLibraries(const app::PathSet& paths)
 {
@@ -36,6 +34,14 @@ std::optional<int> CgFromText(const QString& text)
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
     return static_cast<int>(std::nearbyint(value));  // the default rounding: halves to even
+}
+
+Result<bool> RestorePortrait(const app::PathSet& paths, LibrarySet set, int cg)
+{
+    UnlockLibraries(paths);
+    auto report = library::RestoreOriginals(app::LibrarySetPaths(paths, set), {cg}, app::ProgramWriteOptions());
+    if (!report) return report.error();
+    return !report->restored.empty();
 }
 
 Status SavePortrait(const SaveRequest& r)
@@ -59,12 +65,7 @@ Status SavePortrait(const SaveRequest& r)
     if (!cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
     UnlockLibraries(*r.paths);
-    library::SetPaths paths;
-    for (int s = 0; s < 3; ++s) paths[s] = Native(r.paths->library(r.portraitSet, static_cast<PortraitSize>(s)));
-    library::WriteOptions options;
-    options.journalPath = QFile::encodeName(app::SaveJournalPath()).toStdString();
-    options.originalsFolder = QFile::encodeName(app::OriginalsFolder()).toStdString();
-    return library::WritePortraits(paths, *cg, grids, options);
+    return library::WritePortraits(app::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, app::ProgramWriteOptions());
 }
 
 }  // namespace kao::editor

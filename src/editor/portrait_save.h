@@ -26,6 +26,10 @@ struct SaveRequest {
 // refusal when the browser's target names the other set than the portrait's.
 Status SavePortrait(const SaveRequest& request);
 
+// Puts the portrait's kept original back into its set's three files. False when the portrait
+// was never changed, so there is nothing to put back.
+Result<bool> RestorePortrait(const app::PathSet& paths, LibrarySet set, int cg);
+
 // The CG number of the editor's number box: its numeric value, rounded half to even.
 std::optional<int> CgFromText(const QString& text);
 

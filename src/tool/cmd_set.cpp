@@ -46,7 +46,7 @@ int CmdWrite(const Arguments& a, Io& io)
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
     if (auto s = RollBackPendingSave(io); !s) return Report(io, s.error());
-    if (auto s = library::WritePortraits(NativeSetPaths(*paths, *set), *cg, pictures, ProgramWriteOptions()); !s)
+    if (auto s = library::WritePortraits(app::LibrarySetPaths(*paths, *set), *cg, pictures, app::ProgramWriteOptions()); !s)
         return Report(io, s.error());
     io.out << "written cg=" << *cg << " set=" << *a.value("set") << '\n';
     return kExitOk;

@@ -7,12 +7,6 @@
 #include "platform/program_folder.h"
 
 namespace kao::tool {
-namespace {
-
-std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-}  // namespace
-
 Result<app::PathSet> ResolveInstallation(const Arguments& a)
 {
     auto edition = EditionOption(a);
@@ -21,21 +15,6 @@ Result<app::PathSet> ResolveInstallation(const Arguments& a)
     if (auto home = a.value("home")) options.home = QString::fromStdString(*home);
     platform::InitProgramFolder(options);
     return app::ResolvePathSet(*edition);
-}
-
-library::SetPaths NativeSetPaths(const app::PathSet& paths, LibrarySet set)
-{
-    library::SetPaths out;
-    for (int s = 0; s < 3; ++s) out[s] = Native(platform::LocalPath(paths.library(set, static_cast<PortraitSize>(s))));
-    return out;
-}
-
-library::WriteOptions ProgramWriteOptions()
-{
-    library::WriteOptions options;
-    options.journalPath = Native(app::SaveJournalPath());
-    options.originalsFolder = Native(app::OriginalsFolder());
-    return options;
 }
 
 Status RollBackPendingSave(Io& io)

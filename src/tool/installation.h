@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/path_set.h"
+#include "app/save_journal.h"
 #include "common/result.h"
 #include "library/library_writer.h"
 #include "tool/arguments.h"
@@ -14,12 +15,6 @@ namespace kao::tool {
 
 // --home and --edition, then the path set as the editor resolves it at start-up.
 Result<app::PathSet> ResolveInstallation(const Arguments& a);
-
-// The three files of a set as paths for the engine.
-library::SetPaths NativeSetPaths(const app::PathSet& paths, LibrarySet set);
-
-// The journal and the originals store of the program folder.
-library::WriteOptions ProgramWriteOptions();
 
 // Rolls back a save that an interrupted run left behind, with a notice on stderr.
 Status RollBackPendingSave(Io& io);

@@ -286,6 +286,17 @@ TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
     const QImage s = again.editor().slotPictures().display(2);
     EXPECT_EQ(s.pixelColor(0, 0), QColor(Qt::white)) << "masked corner";
     EXPECT_EQ(s.pixelColor(30, 30), colour);
+
+    // The restore button puts the portrait of before the first save back, after asking.
+    const QColor original = TestInstallation::ColourOf(LibrarySet::Added, 5);
+    again.dialogs.answers.push_back(MessageAnswer::No);
+    again.editor().restoreOriginal();
+    EXPECT_EQ(again.program->model().cells()[5].picture.pixelColor(40, 60), colour) << "No keeps the saved portrait";
+    again.dialogs.answers.push_back(MessageAnswer::Yes);
+    again.editor().restoreOriginal();
+    EXPECT_EQ(again.messages().back(), u"原始头像已恢复"_s);
+    EXPECT_EQ(again.program->model().cells()[5].picture.pixelColor(40, 60), original);
+    EXPECT_EQ(again.editor().slotPictures().display(0).pixelColor(100, 100), original);
 }
 
 TEST(EditorExport, NamesFollowTheCategorySetAndFilesImportAgain)

@@ -204,7 +204,10 @@ void CuttingWindow::BuildViewport()
     dark.setColor(QPalette::Window, kViewportColour);
     picture2_->setPalette(dark);
 
-    picture1_ = new CanvasBox(model_, picture2_);
+    // The canvas shows left of and above the scroll bars only, not in the gaps round them.
+    auto* canvasArea = new QWidget(picture2_);
+    canvasArea->setGeometry(0, 0, kVerticalScrollRect.left(), kHorizontalScrollRect.top());
+    picture1_ = new CanvasBox(model_, canvasArea);
     picture1_->setObjectName(u"Picture1"_s);
     picture1_->setGeometry(0, 0, 0, 0);
 
@@ -240,6 +243,7 @@ void CuttingWindow::BuildViewport()
 
 void CuttingWindow::BuildControls()
 {
+    const QFont font = this->font();
     const auto button = [this](QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(name);
@@ -286,6 +290,11 @@ void CuttingWindow::BuildControls()
 
     label2_ = new QLabel(u"-"_s, this);
     label2_->setTextFormat(Qt::PlainText);
+    // The CJK font draws ● and ◆ as small dots that look alike; the readout is there to tell
+    // them apart.
+    QFont readout = font;
+    readout.setFamilies({u"DejaVu Sans Condensed"_s, u"DejaVu Sans"_s, u"WenQuanYi Micro Hei"_s});
+    label2_->setFont(readout);
     label2_->setObjectName(u"Label2"_s);
     label2_->setGeometry(776, 552, 217, 17);
     cmdCutPic_ = button(this, u"cmdCutPic"_s, u"截取图片"_s, {768, 576, 137, 33});

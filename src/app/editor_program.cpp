@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 
 #include "app/choice_window.h"
 #include "app/save_journal.h"
@@ -10,6 +11,9 @@
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
+#include "browser/portrait_grid.h"
+#include "browser/preview_window.h"
+#include "cutter/cutting_window.h"
 #include "editor/colour_window.h"
 #include "editor/editor_window.h"
 #include "picture/artwork.h"
@@ -52,6 +56,7 @@ public:
         program_.choiceWindow().show();
     }
     void hidePreview() override { program_.browser().hidePreview(); }
+    void endProgram() override { program_.exit(); }
 
 private:
     EditorProgram& program_;
@@ -85,6 +90,7 @@ editor::EditorWindow& EditorProgram::editorWindow()
     if (!editor_) {
         editor::EditorTools tools;
         tools.colour = [](editor::SlotTarget& target, QWidget* window) { editor::OpenColourWindow(target, window); };
+        tools.cut = [](const QString& path, editor::SlotTarget& target) { return cutter::OpenCuttingWindow(path, target); };
         editor_ = std::make_unique<editor::EditorWindow>(edition_, ProgramPaths(), *host_, std::move(tools));
         editor_->setScript(browser_->selectedScript());
     }
@@ -195,6 +201,53 @@ void EditorProgram::end()
     if (hooks_.quit) hooks_.quit();
 }
 
+namespace {
+
+// The value after an option among the program's own arguments, or empty.
+QString OptionValue(const QStringList& args, const QString& option)
+{
+    const qsizetype at = args.indexOf(option);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+// --screenshot FILE renders the browser once its first page is drawn; --show picks another view
+// for the user guide: splash, preview (the browser with a portrait previewed), editor, colour,
+// or cut=PICTURE.
+bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file, const QString& show)
+{
+    constexpr int kCell = 9;
+    browser::BrowserWindow& b = program.browser();
+    if (show == u"splash"_s) return SplashWindow(picture::SplashPicture(edition)).grab().save(file);
+    if (show == u"preview"_s) {
+        QImage shot = b.grab().toImage();
+        emit b.grid()->cellHovered(kCell);
+        QPainter p(&shot);
+        p.drawPixmap(browser::CellRect(kCell).center() + QPoint(2, 26), b.preview()->grab());
+        p.end();
+        return shot.save(file);
+    }
+    if (show.isEmpty() || show == u"browser"_s) return b.grab().save(file);
+
+    emit b.grid()->cellDoubleClicked(kCell);
+    editor::EditorWindow& e = program.editorWindow();
+    if (show == u"editor"_s) {
+        e.statusTick();
+        return e.grab().save(file);
+    }
+    if (show == u"colour"_s) {
+        editor::ColourWindow* colour = editor::OpenColourWindow(e, &e);
+        return colour && colour->grab().save(file);
+    }
+    if (show.startsWith(u"cut="_s)) {
+        if (!cutter::OpenCuttingWindow(show.mid(4), e)) return false;
+        return cutter::OpenedCuttingWindow() && cutter::OpenedCuttingWindow()->grab().save(file);
+    }
+    std::fprintf(stderr, "unknown --show %s\n", show.toLocal8Bit().constData());
+    return false;
+}
+
+}  // namespace
+
 int RunEditor(int argc, char** argv, Edition edition)
 {
     platform::PrepareScreenshotPlatform(argc, argv);
@@ -213,10 +266,11 @@ int RunEditor(int argc, char** argv, Edition edition)
 
     EditorProgram program(edition);
     if (!options->screenshot.isEmpty()) {
+        // Messages of a screenshot run go to stderr: nobody is there to answer them.
+        platform::SetDialogs(nullptr);
         program.start(false);
         if (program.ended()) return 1;
-        const bool saved = program.browser().grab().save(options->screenshot);
-        return saved ? 0 : 1;
+        return SaveScreenshot(program, edition, options->screenshot, OptionValue(options->rest, u"--show"_s)) ? 0 : 1;
     }
     program.start();
     return app.exec();

@@ -19,7 +19,7 @@ QRect LabelRect(int cell)
 {
     const int r = cell / kGridColumns;
     // Label tops at 2040 + 2160r twips; left edges 240 twips right of the cell's.
-    return {CellRect(cell).left() + 16, 136 + 144 * r, 104, 18};
+    return {CellRect(cell).left() + 16, 136 + 144 * r, 104, 16};
 }
 
 QRect HighlightRect(int cell)

@@ -207,7 +207,14 @@ void EditorWindow::browsePicture()
         Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s, u"图片裁切功能尚未提供。"_s});
         return;
     }
-    if (auto s = tools_.cut(path, *this); !s && s.error().tag == "invalid-picture") Critical(u"无效图片"_s);
+    const Status opened = tools_.cut(path, *this);
+    if (opened) return;
+    if (opened.error().tag == "invalid-picture") {
+        Critical(u"无效图片"_s);
+    } else if (opened.error().tag == "imaging-start") {
+        Dialogs().ShowMessage({MessageIcon::Error, u"初始化错误"_s, QString::fromStdString(opened.error().message)});
+        host_.endProgram();
+    }
 }
 
 void EditorWindow::openColourWindow()

@@ -34,6 +34,8 @@ public:
     // The editor was left: the browser and the choice window come back.
     virtual void editorLeft() = 0;
     virtual void hidePreview() = 0;
+    // The imaging service could not start: the program ends.
+    virtual void endProgram() = 0;
 };
 
 // Opens the colour or the cutting window on the editor's slots; empty until those exist.

@@ -244,6 +244,7 @@ TEST(EditorSave, NoTargetWritesTheSlotFilesButNoLibrary)
         void portraitSaved() override {}
         void editorLeft() override {}
         void hidePreview() override {}
+        void endProgram() override {}
     } host;
     EditorWindow editor(Edition::Expansion, s.program->paths(), host);
     browser::OpenedPortrait portrait;

@@ -13,7 +13,7 @@ CC=clang CXX=clang++ "$top/scripts/build.sh" "$top/build-fuzz" -DCMAKE_C_COMPILE
 shopt -s nullglob
 ran=0
 for exe in "$top"/build-fuzz/fuzz/*/fuzz_*; do
-  [ -x "$exe" ] || continue
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   corpus="$top/build-fuzz/corpus/$name"
   mkdir -p "$corpus"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Takes the user guide's screenshots with the programs' headless mode (--screenshot) on a fresh
+# demo installation, into docs/images/. Usage: scripts/make-screenshots.sh [BUILD_DIR]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+out="$top/docs/images"
+mkdir -p "$out"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+"$build/apps/kaotool" demo "$tmp/demo" >/dev/null
+editor=("$build/apps/kaoeditpk" --home "$tmp/demo")
+"${editor[@]}" --screenshot "$out/splash.png" --show splash
+"${editor[@]}" --screenshot "$out/browser.png" --show preview
+"${editor[@]}" --screenshot "$out/editor.png" --show editor
+"${editor[@]}" --screenshot "$out/colour.png" --show colour
+"$build/apps/kaotool" export "$tmp/demo/game/grp/KAO_l.V13" 33 "$tmp/photo.png" >/dev/null
+"${editor[@]}" --screenshot "$out/cutting.png" --show "cut=$tmp/photo.png"
+"$build/apps/Set" --home "$tmp/demo" --screenshot "$out/settings.png"
+echo "screenshots in $out"

@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/choice_window.h"
 #include "app/editor_program.h"
+#include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
 #include "browser/portrait_grid.h"
@@ -362,6 +365,42 @@ TEST(BrowserWindow, ScriptSwitchConvertsCaptionsAndLabelsOnce)
     EXPECT_EQ(b.searchButton()->text(), u"搜索史武将"_s);
     EXPECT_EQ(b.categoryList()->itemText(10), u"PK追加一"_s);
     EXPECT_EQ(p.model().cells()[0].label, u"刘备"_s);
+}
+
+}  // namespace
+}  // namespace kao::browser
+
+namespace kao::browser {
+namespace {
+
+TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
+{
+    TestInstallation inst(40, 40);
+    Program p(Edition::Expansion, inst);
+    const QString backup = inst.home() + u"/CGBACK"_s;
+    ASSERT_FALSE(QFileInfo::exists(backup));
+    p.program->start(true);
+    app::SplashWindow* splash = p.program->splash();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->size(), QSize(542, 234));
+    EXPECT_FALSE(p.browser().isVisible()) << "the browser waits for the splash";
+    QTest::mouseClick(splash, Qt::LeftButton);
+    EXPECT_TRUE(p.browser().isVisible()) << "a click ends the splash at once";
+    EXPECT_TRUE(QFileInfo(backup).isDir()) << "the backup folder is made before the browser opens";
+    QTest::mouseClick(splash, Qt::LeftButton);
+    EXPECT_EQ(p.model().currentCategory(), 0);
+
+    // Without a click the timer ends it; an existing backup folder is left as it is.
+    QFile marker(backup + u"/keep.BMP"_s);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    Program q(Edition::Base, inst);
+    q.program->start(true);
+    QSignalSpy finished(q.program->splash(), &app::SplashWindow::finished);
+    ASSERT_TRUE(finished.wait(app::SplashWindow::kTimerMs + 2000));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(q.browser().isVisible());
+    EXPECT_TRUE(QFileInfo::exists(backup + u"/keep.BMP"_s));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
 #include "installation.h"
+#include "text/code_tables.h"
 #include "library/le.h"
 #include "platform/program_folder.h"
 #include "platform/file_system.h"
@@ -352,6 +354,54 @@ TEST(EditorWindow, FrameCloseAndExitBringTheBrowserBack)
     EXPECT_FALSE(s.editor().isVisible());
     EXPECT_TRUE(s.program->browser().isVisible()) << "never a program without a visible window";
     EXPECT_TRUE(s.program->choiceWindow().isVisible());
+}
+
+}  // namespace
+}  // namespace kao::editor
+
+namespace kao::editor {
+namespace {
+
+TEST(EditorScript, EditorTextsFollowTheScript)
+{
+    TestInstallation inst(40, 40);
+    QFile names(inst.home() + u"/names.txt"_s);
+    ASSERT_TRUE(names.open(QIODevice::WriteOnly));
+    names.write(u"刘备\n"_s.toUtf8());
+    names.close();
+    Session s(inst);
+    s.press(0);
+    EditorWindow& e = s.editor();
+    EXPECT_EQ(e.hint()->text(), u"双击图框选择固定BMP格式图片       大：240X240 中：96X120 小：60X60"_s) << "the design text first";
+    EXPECT_EQ(e.nameBox()->text(), u"刘备主头像库"_s);
+
+    s.program->browser().scriptButton(1)->click();
+    EXPECT_EQ(e.nameBox()->text(), u"劉備主頭像庫"_s);
+    EXPECT_EQ(e.button("Command1")->text(), u"保存到選擇CG庫"_s);
+    EXPECT_EQ(e.hint()->text(), u"雙擊圖框選擇固定格式圖片大：240X240 中：96X120 小：60X60"_s);
+    s.press(0);
+    EXPECT_EQ(e.nameBox()->text(), u"劉備主頭像庫"_s) << "a portrait opened later follows the script";
+
+    s.program->browser().scriptButton(0)->click();
+    EXPECT_EQ(e.nameBox()->text(), u"刘备主头像库"_s);
+    EXPECT_EQ(e.hint()->text(), u"双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"_s) << "the table's text from the first switch on";
+    EXPECT_EQ(e.button("Command6")->text(), u"退          出"_s);
+}
+
+TEST(EditorScript, WithoutCodeTablesEveryTextStaysSimplified)
+{
+    TestInstallation inst(40, 40);
+    // Tables only in a folder that is not searched: none found anywhere.
+    qputenv("KAO_DATA_DIR", inst.home().toUtf8() + "/nothing");
+    Session s(inst);
+    const bool tablesFound = text::ProgramCodeTables().available();
+    qputenv("KAO_DATA_DIR", KAO_TEST_SOURCE_DIR "/data");
+    if (tablesFound) GTEST_SKIP() << "the installed data folder has the tables";
+    s.press(0);
+    s.program->browser().scriptButton(1)->click();
+    EXPECT_EQ(s.program->browser().searchButton()->text(), u"搜索史武将"_s);
+    EXPECT_EQ(s.editor().nameBox()->text(), u"主头像库"_s);
+    EXPECT_EQ(s.editor().button("Command10")->text(), u"导出当前选择头像"_s);
 }
 
 }  // namespace

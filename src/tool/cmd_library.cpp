@@ -22,6 +22,18 @@ Result<library::Library> OpenFile(const std::string& path)
     return lib;
 }
 
+// FILE and CG of the command line: the entry read into its grid.
+Result<library::PixelGrid> ReadEntryArgument(const Arguments& a)
+{
+    auto cg = IntegerArgument(a.positional[1], "CG");
+    if (!cg) return cg.error();
+    auto lib = OpenFile(a.positional[0]);
+    if (!lib) return lib.error();
+    library::PixelGrid grid;
+    if (auto s = lib->read(*cg, grid); !s) return s.error();
+    return grid;
+}
+
 }  // namespace
 
 int CmdInfo(const Arguments& a, Io& io)
@@ -55,30 +67,22 @@ int CmdList(const Arguments& a, Io& io)
 
 int CmdGrid(const Arguments& a, Io& io)
 {
-    auto cg = IntegerArgument(a.positional[1], "CG");
-    if (!cg) return Report(io, cg.error());
-    auto lib = OpenFile(a.positional[0]);
-    if (!lib) return Report(io, lib.error());
-    library::PixelGrid grid;
-    if (auto s = lib->read(*cg, grid); !s) return Report(io, s.error());
+    auto grid = ReadEntryArgument(a);
+    if (!grid) return Report(io, grid.error());
     const std::string& out = a.positional[2];
     if (!a.has("overwrite") && library::FileExists(out))
         return Report(io, MakeError("file-exists", "文件已存在（要替换请加 --overwrite）：" + out));
-    if (auto s = library::WriteFileAtomically(out, grid.pixels); !s) return Report(io, s.error());
+    if (auto s = library::WriteFileAtomically(out, grid->pixels); !s) return Report(io, s.error());
     return kExitOk;
 }
 
 int CmdExport(const Arguments& a, Io& io)
 {
-    auto cg = IntegerArgument(a.positional[1], "CG");
-    if (!cg) return Report(io, cg.error());
-    auto lib = OpenFile(a.positional[0]);
-    if (!lib) return Report(io, lib.error());
-    library::PixelGrid grid;
-    if (auto s = lib->read(*cg, grid); !s) return Report(io, s.error());
-    if (grid.width == 0 || grid.height == 0)
+    auto grid = ReadEntryArgument(a);
+    if (!grid) return Report(io, grid.error());
+    if (grid->width == 0 || grid->height == 0)
         return Report(io, MakeError("picture-empty", "CG " + a.positional[1] + " 的可见尺寸为 0，没有图片可导出"));
-    if (auto s = SavePicture(ImageFromGrid(grid), Q(a.positional[2]), a.has("overwrite")); !s) return Report(io, s.error());
+    if (auto s = SavePicture(ImageFromGrid(*grid), Q(a.positional[2]), a.has("overwrite")); !s) return Report(io, s.error());
     return kExitOk;
 }
 

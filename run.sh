@@ -7,7 +7,7 @@ scripts/install-deps.sh
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 demo=${KAO_DEMO_DIR:-$PWD/build/demo}
 if [ ! -f "$demo/Set.ini" ]; then
-  build/apps/kaotool demo "$demo"
+  build/apps/kaotool demo "$demo" --overwrite
 fi
 if [ -x build/apps/kaoeditpk ]; then
   exec build/apps/kaoeditpk --home "$demo" "$@"

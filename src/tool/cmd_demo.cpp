@@ -62,6 +62,9 @@ Status WriteText(const QString& path, const QByteArray& bytes)
 int CmdDemo(const Arguments& a, Io& io)
 {
     const QString root = QFileInfo(QString::fromStdString(a.positional[0])).absoluteFilePath();
+    // A demo written over a real installation would replace its libraries.
+    if (!a.has("overwrite") && QDir(root).exists() && !QDir(root).isEmpty())
+        return Report(io, MakeError("folder-not-empty", "文件夹不是空的（要替换其中的演示文件请加 --overwrite）：" + root.toStdString()));
     const QString game = root + u"/game/"_s;
     const QString grp = game + u"grp"_s;
     const QString editData = root + u"/documents/Zemtra/Velmora13/EDIT/SETDATA/EDATA000.13S"_s;

@@ -25,7 +25,7 @@ const std::vector<Command>& Commands()
         {"export-all", "export-all FILE DIR", {}, {"overwrite"}, 2, 2, CmdExportAll},
         {"write", "write [--home DIR] [--edition base|pk] --set main|added --cg N L M S", {"home", "edition", "set", "cg"}, {}, 3, 3, CmdWrite},
         {"paths", "paths [--home DIR] [--edition base|pk]", {"home", "edition"}, {}, 0, 0, CmdPaths},
-        {"demo", "demo DIR", {}, {}, 1, 1, CmdDemo},
+        {"demo", "demo DIR [--overwrite]", {}, {"overwrite"}, 1, 1, CmdDemo},
         {"export-set", "export-set [--home DIR] [--edition base|pk] --set main|added DIR [--overwrite]",
          {"home", "edition", "set"}, {"overwrite"}, 1, 1, CmdExportSet},
         {"import-set", "import-set [--home DIR] [--edition base|pk] --set main|added DIR [--dry-run] [--force-valid]",

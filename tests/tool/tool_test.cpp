@@ -116,6 +116,8 @@ TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
     ASSERT_TRUE(demo.waitForFinished(120000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
 
+    EXPECT_EQ(RunTool({"demo", home}).status, kExitFailure) << "a folder with files in it is not replaced silently";
+
     const Outcome paths = RunTool({"paths", "--home", home, "--edition", "pk"});
     ASSERT_EQ(paths.status, kExitOk) << paths.err;
     const std::string grp = home + "/game/grp/";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, makes a demo installation and starts the expansion edition on it.
-# Extra arguments go to the program (for example --screenshot FILE).
+# Extra arguments go to the program (for example --screenshot FILE). Without a display, the
+# window is rendered once into build/screenshot.png instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -9,10 +10,9 @@ demo=${KAO_DEMO_DIR:-$PWD/build/demo}
 if [ ! -f "$demo/Set.ini" ]; then
   build/apps/kaotool demo "$demo" --overwrite
 fi
-if [ -x build/apps/kaoeditpk ]; then
-  exec build/apps/kaoeditpk --home "$demo" "$@"
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  build/apps/kaoeditpk --home "$demo" --screenshot build/screenshot.png
+  echo "No display here: the editor's window was rendered into build/screenshot.png"
+  exit 0
 fi
-# Until the browser window exists, show the demo through the command-line tool.
-build/apps/kaotool paths --home "$demo" --edition pk
-build/apps/kaotool info "$(build/apps/kaotool paths --home "$demo" --edition pk | sed -n 's/^main_m=//p')"
-build/apps/kaotool list "$(build/apps/kaotool paths --home "$demo" --edition pk | sed -n 's/^main_m=//p')" | head -n 5
+exec build/apps/kaoeditpk --home "$demo" "$@"

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <cctype>
@@ -191,12 +192,10 @@ float CutterModel::FittingZoom(float zoom) const
 {
     const auto fits = [this](float z) {
         const QSizeF t = CanvasTwipsAt(z);
-        const qint64 w = TwipsToPixels(t.width()), h = TwipsToPixels(t.height());
-        return w <= kMaxCanvasSide && h <= kMaxCanvasSide && w * h <= kMaxCanvasPixels;
+        return TwipsToPixels(t.width()) <= kMaxCanvasSide && TwipsToPixels(t.height()) <= kMaxCanvasSide;
     };
     if (fits(zoom)) return zoom;
-    const double w = pictureSize_.width(), h = pictureSize_.height();
-    const double limit = std::min({std::sqrt(double(kMaxCanvasPixels) / (w * h)), kMaxCanvasSide / w, kMaxCanvasSide / h});
+    const double limit = kMaxCanvasSide / double(std::max(pictureSize_.width(), pictureSize_.height()));
     int steps = std::max(kZoomSliderMinimum, static_cast<int>(std::floor(limit * 1000.0)));
     while (steps > kZoomSliderMinimum && !fits(static_cast<float>(steps / 1000.0))) --steps;
     return static_cast<float>(steps / 1000.0);
@@ -221,15 +220,7 @@ Status CutterModel::LoadPicToPicbox(const QString& nPicFile, float zoomX)
 
     if (picture_) zoomX_ = FittingZoom(zoomX_);
     canvasTwips_ = picture_ ? CanvasTwipsAt(zoomX_) : QSizeF(0, 0);
-    canvas_ = QImage();
-    const int w = TwipsToPixels(canvasTwips_.width()), h = TwipsToPixels(canvasTwips_.height());
-    if (w > 0 && h > 0) {
-        canvas_ = QImage(w, h, QImage::Format_RGB32);
-        canvas_.fill(kCanvasColour);
-        DrawingSurface surface(canvas_);
-        surface.DrawWhole(*picture_, kCanvasPictureOffset, kCanvasPictureOffset, zoomX_ * float(pictureSize_.width()),
-                          zoomX_ * float(pictureSize_.height()));
-    }
+    canvasSize_ = QSize(TwipsToPixels(canvasTwips_.width()), TwipsToPixels(canvasTwips_.height()));
 
     canvasPosition_ = QPointF(0, 0);
     frames_.fill(QPointF(0, 0));
@@ -241,7 +232,30 @@ void CutterModel::Release()
 {
     picture_.reset();
     loadedPath_.clear();
-    canvas_ = QImage();
+}
+
+void CutterModel::DrawCanvas(QPainter& painter, const QRect& area) const
+{
+    const QRect visible = area & QRect(QPoint(0, 0), canvasSize_);
+    if (visible.isEmpty()) return;
+    painter.save();
+    // Drawing the whole picture clipped to the area gives the pixels a drawing of the whole
+    // canvas would have there, at the cost of the area alone.
+    painter.setClipRect(visible);
+    painter.fillRect(visible, kCanvasColour);
+    if (picture_)
+        DrawingSurface(painter).DrawWhole(*picture_, kCanvasPictureOffset, kCanvasPictureOffset,
+                                          zoomX_ * float(pictureSize_.width()), zoomX_ * float(pictureSize_.height()));
+    painter.restore();
+}
+
+QImage CutterModel::CanvasImage() const
+{
+    if (canvasSize_.isEmpty()) return {};
+    QImage image(canvasSize_, QImage::Format_RGB32);
+    QPainter painter(&image);
+    DrawCanvas(painter, image.rect());
+    return image;
 }
 
 ScrollRange CutterModel::horizontalScroll() const

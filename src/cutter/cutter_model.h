@@ -28,9 +28,10 @@ inline constexpr int kViewportHeightTwips = 697 * kTwipsPerPixel;
 // The scroll bars reach this far past the canvas's far edge.
 inline constexpr int kScrollSlackTwips = 300;
 
-// The largest canvas we draw: 4096 x 4096 pixels' worth (64 MiB), no side over 32767 pixels.
-// A zoom that would make it larger is lowered to the largest slider step that fits.
-inline constexpr qint64 kMaxCanvasPixels = qint64{4096} * 4096;
+// The largest canvas side in pixels. The canvas is drawn only where it shows, so its size costs
+// no memory; the cap keeps its geometry inside what widgets, the painter's coordinates and the
+// scroll bars' twips hold. A zoom that would pass it is lowered to the largest slider step that
+// fits (a 10 x zoom up to pictures of 3276 pixels a side).
 inline constexpr int kMaxCanvasSide = 32767;
 
 // The zoom slider: position / 1000, so 0.001 to 10, starting at 1.
@@ -92,12 +93,12 @@ public:
     // previewBackground: what a cleared preview shows (the system's window colour).
     explicit CutterModel(QColor previewBackground);
 
-    // Loads the file and shows it at the zoom: the canvas at zoom x the picture's size with the
-    // picture drawn from canvas pixel (1, 1); the canvas and the frames back at (0, 0). A zoom
+    // Loads the file and shows it at the zoom: the canvas at zoom x the picture's size, the
+    // canvas and the frames back at (0, 0). A zoom
     // that is not positive is refused and nothing changes; a zoom too large for the canvas cap is
     // lowered (zoomX() tells). A file that cannot be decoded leaves no picture.
     Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
-    // Lets go of the picture and the canvas.
+    // Lets go of the picture.
     void Release();
 
     bool hasPicture() const { return picture_.has_value(); }
@@ -106,7 +107,13 @@ public:
     const QString& picFile() const { return nPicFile_; }
 
     QSizeF canvasTwips() const { return canvasTwips_; }
-    const QImage& canvas() const { return canvas_; }
+    // The canvas in pixels: the picture scaled by the zoom, drawn from canvas pixel (1, 1) over
+    // the canvas colour.
+    QSize canvasSize() const { return canvasSize_; }
+    // Draws the part of the canvas inside the area (canvas pixels) with a painter on the canvas.
+    void DrawCanvas(QPainter& painter, const QRect& area) const;
+    // The whole canvas as an image.
+    QImage CanvasImage() const;
     // The canvas's top-left corner in the viewport, and the scroll bars that move it.
     QPointF canvasPosition() const { return canvasPosition_; }
     ScrollRange horizontalScroll() const;
@@ -160,7 +167,7 @@ private:
     float zoomX_ = 1.0f;
     QString nPicFile_;
     QSizeF canvasTwips_;
-    QImage canvas_;
+    QSize canvasSize_;
     QPointF canvasPosition_;
 
     int target_ = 0;

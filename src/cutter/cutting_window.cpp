@@ -67,7 +67,7 @@ QPointer<CuttingWindow>& TheWindow()
 
 }  // namespace
 
-// The canvas Picture1: the model's kept canvas image, and the mouse on it.
+// The canvas Picture1: the model's canvas where it shows, and the mouse on it.
 class CanvasBox : public QWidget {
 public:
     CanvasBox(const CutterModel& model, QWidget* parent) : QWidget(parent), model_(model) {}
@@ -79,8 +79,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter p(this);
-        const QRect area = event->rect() & model_.canvas().rect();
-        if (!area.isEmpty()) p.drawImage(area.topLeft(), model_.canvas(), area);
+        model_.DrawCanvas(p, event->rect());
     }
     void mousePressEvent(QMouseEvent* event) override { onPress(event->position().toPoint()); }
     void mouseMoveEvent(QMouseEvent* event) override { onMove(event->position().toPoint(), event->buttons()); }
@@ -417,7 +416,7 @@ void CuttingWindow::Confirm()
 
 void CuttingWindow::ShowCanvas()
 {
-    picture1_->resize(model_.canvas().size());
+    picture1_->resize(model_.canvasSize());
     PlaceCanvas();
     const auto range = [](QScrollBar* bar, ScrollRange r) {
         // The canvas stays where the load put it, whatever the bar's value becomes.
@@ -461,6 +460,8 @@ void CuttingWindow::Finish()
 {
     if (finished_) return;
     finished_ = true;
+    // A closed window waiting to be deleted is not the open window any more.
+    if (TheWindow() == this) TheWindow() = nullptr;
     model_.Release();
     StopImaging(token_);
 }

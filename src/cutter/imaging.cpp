@@ -100,17 +100,31 @@ Result<ImagingPicture> LoadImagingPicture(const QString& fileName)
     return ImagingPicture(std::move(image));
 }
 
-void DrawingSurface::DrawWhole(const ImagingPicture& picture, float x, float y, float width, float height)
+template <typename Draw>
+void DrawingSurface::Paint(Draw draw)
 {
-    if (picture.isNull() || kept_->isNull()) return;
+    if (painter_) {
+        painter_->save();
+        Smooth(*painter_);
+        draw(*painter_);
+        painter_->restore();
+        return;
+    }
+    if (kept_->isNull()) return;
     QPainter painter(kept_);
     Smooth(painter);
-    painter.drawImage(QRectF(x, y, width, height), picture.image());
+    draw(painter);
+}
+
+void DrawingSurface::DrawWhole(const ImagingPicture& picture, float x, float y, float width, float height)
+{
+    if (picture.isNull()) return;
+    Paint([&](QPainter& p) { p.drawImage(QRectF(x, y, width, height), picture.image()); });
 }
 
 void DrawingSurface::DrawPart(const ImagingPicture& picture, const QRect& destination, const QRect& source)
 {
-    if (picture.isNull() || kept_->isNull() || source.width() <= 0 || source.height() <= 0) return;
+    if (picture.isNull() || source.width() <= 0 || source.height() <= 0) return;
     const QRect inside = source & picture.image().rect();
     if (inside.isEmpty()) return;
     // The part of the source that exists lands where the whole source would have put it.
@@ -118,9 +132,7 @@ void DrawingSurface::DrawPart(const ImagingPicture& picture, const QRect& destin
     const double sy = double(destination.height()) / source.height();
     const QRectF target(destination.x() + (inside.x() - source.x()) * sx, destination.y() + (inside.y() - source.y()) * sy,
                         inside.width() * sx, inside.height() * sy);
-    QPainter painter(kept_);
-    Smooth(painter);
-    painter.drawImage(target, picture.image(), QRectF(inside));
+    Paint([&](QPainter& p) { p.drawImage(target, picture.image(), QRectF(inside)); });
 }
 
 }  // namespace kao::cutter

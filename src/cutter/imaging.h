@@ -5,6 +5,7 @@
 // stays usable while any start is outstanding.
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QString>
 
@@ -59,12 +60,14 @@ QString TrimmedFileName(const QString& fileName);
 // while no start is outstanding, and with "invalid-picture" when nothing can decode the file.
 Result<ImagingPicture> LoadImagingPicture(const QString& fileName);
 
-// A drawing surface on a window picture's kept image: what is drawn stays in that image.
-// Pictures with transparency are drawn over what the image already holds; anything outside the
-// image is clipped. The image must outlive the surface.
+// A drawing surface on a window picture: on its kept image, where what is drawn stays, or on a
+// painter already open on it (a window picture drawn where it shows, as it shows). Pictures with
+// transparency are drawn over what the picture already holds; anything outside it, or outside
+// the painter's clip, is clipped. The image or painter must outlive the surface.
 class DrawingSurface {
 public:
     explicit DrawingSurface(QImage& kept) : kept_(&kept) {}
+    explicit DrawingSurface(QPainter& painter) : painter_(&painter) {}
 
     // The whole picture fills the rectangle.
     void DrawWhole(const ImagingPicture& picture, float x, float y, float width, float height);
@@ -74,7 +77,11 @@ public:
     void DrawPart(const ImagingPicture& picture, const QRect& destination, const QRect& source);
 
 private:
-    QImage* kept_;
+    template <typename Draw>
+    void Paint(Draw draw);
+
+    QImage* kept_ = nullptr;
+    QPainter* painter_ = nullptr;
 };
 
 }  // namespace kao::cutter

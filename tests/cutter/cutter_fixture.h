@@ -62,4 +62,7 @@ public:
 // equal (sizes first).
 std::string FirstDifference(const QImage& a, const QImage& b);
 
+// The largest difference of one colour channel between two images of the same size.
+int LargestChannelDifference(const QImage& a, const QImage& b);
+
 }  // namespace kao::cutter::testing

@@ -3,6 +3,7 @@
 // editor's slots.
 
 #include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST_F(CutterModelTest, CanvasSizeAndScrollBarsFollowTheZoomInTwips)
         EXPECT_EQ(model_.zoomX(), c.zoom);
         EXPECT_FLOAT_EQ(model_.canvasTwips().width(), c.twipsWidth);
         EXPECT_FLOAT_EQ(model_.canvasTwips().height(), c.twipsHeight);
-        EXPECT_EQ(model_.canvas().size(), c.pixels);
+        EXPECT_EQ(model_.canvasSize(), c.pixels);
         EXPECT_EQ(model_.horizontalScroll(), c.horizontal);
         EXPECT_EQ(model_.verticalScroll(), c.vertical);
     }
@@ -80,17 +81,43 @@ TEST_F(CutterModelTest, CanvasSizeAndScrollBarsFollowTheZoomInTwips)
     // The slider's smallest zoom on a large picture: 30 twips, 2 px.
     Load(Picture(2000, 2000), 0.001f);
     EXPECT_NEAR(model_.canvasTwips().width(), 30.0, 1e-4);
-    EXPECT_EQ(model_.canvas().size(), QSize(2, 2));
+    EXPECT_EQ(model_.canvasSize(), QSize(2, 2));
 }
 
 TEST_F(CutterModelTest, TheCanvasShowsThePictureFromPixelOneOne)
 {
     Load(Picture(4, 3));
-    const QImage& canvas = model_.canvas();
+    const QImage canvas = model_.CanvasImage();
     ASSERT_EQ(canvas.size(), QSize(4, 3));
     for (const QPoint edge : {QPoint(0, 0), QPoint(3, 0), QPoint(0, 2)}) EXPECT_EQ(QColor(canvas.pixel(edge)), kCanvasColour);
     EXPECT_EQ(canvas.pixel(1, 1), CoordinateColour(0, 0));
     EXPECT_EQ(canvas.pixel(3, 2), CoordinateColour(2, 1));
+}
+
+TEST_F(CutterModelTest, APartOfTheCanvasIsDrawnAsTheWholeCanvasHasIt)
+{
+    // One-pixel checks: a part drawn a pixel off would differ by far more than rounding.
+    QImage checks(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < checks.height(); ++y)
+        for (int x = 0; x < checks.width(); ++x) checks.setPixel(x, y, qRgb(((x ^ y) & 1) * 255, (x * 7) & 255, (y * 13) & 255));
+    Load(folder_.Write(u"checks.png"_s, checks), 1.7f);
+    const QImage whole = model_.CanvasImage();
+    for (const QRect area : {QRect(0, 0, 90, 40), QRect(137, 61, 120, 97), QRect(400, 250, 200, 200)}) {
+        // Drawn as a scrolled viewport would: the painter's origin at the area's corner.
+        QImage part(area.size(), QImage::Format_RGB32);
+        part.fill(Qt::magenta);
+        QPainter painter(&part);
+        painter.translate(-area.topLeft());
+        model_.DrawCanvas(painter, area);
+        painter.end();
+        // Outside the canvas nothing is drawn.
+        QImage want(area.size(), QImage::Format_RGB32);
+        want.fill(Qt::magenta);
+        const QRect inside = area & whole.rect();
+        QPainter(&want).drawImage(inside.topLeft() - area.topLeft(), whole, inside);
+        // The painter steps across a span from where the span starts: the last bit may differ.
+        EXPECT_LE(testing::LargestChannelDifference(part, want), 1) << area.x() << "," << area.y();
+    }
 }
 
 TEST_F(CutterModelTest, ALoadPutsCanvasAndFramesBackAtTheOriginButLeavesTheRectangle)
@@ -162,7 +189,7 @@ TEST_F(CutterModelTest, ARefusedZoomChangesNothing)
         ASSERT_FALSE(s.ok()) << zoom;
         EXPECT_EQ(s.error().tag, "zoom-invalid");
         EXPECT_EQ(model_.zoomX(), 2.0f);
-        EXPECT_EQ(model_.canvas().size(), QSize(600, 400));
+        EXPECT_EQ(model_.canvasSize(), QSize(600, 400));
     }
 }
 
@@ -176,16 +203,16 @@ TEST_F(CutterModelTest, ZoomsBeyondTheCanvasCapAreLoweredToTheLargestStepThatFit
         QSize pixels;
     };
     const Case cases[] = {
-        {"10 x a 2000 x 2000 picture", 2000, 2000, 10.0f, 2.048f, {4096, 4096}},
-        {"2 x a 20000 x 10 strip keeps its side under 32767", 20000, 10, 2.0f, 1.638f, {32760, 16}},
-        {"10 x a 300 x 300 picture fits", 300, 300, 10.0f, 10.0f, {3000, 3000}},
+        {"10 x a 4000 x 100 picture", 4000, 100, 10.0f, 8.191f, {32764, 819}},
+        {"2 x a 20000 x 10 strip", 20000, 10, 2.0f, 1.638f, {32760, 16}},
+        {"10 x a 2000 x 2000 picture fits", 2000, 2000, 10.0f, 10.0f, {20000, 20000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Load(Picture(c.width, c.height), c.zoom);
         EXPECT_EQ(model_.zoomX(), c.lowered);
-        EXPECT_EQ(model_.canvas().size(), c.pixels);
-        EXPECT_LE(qint64{model_.canvas().width()} * model_.canvas().height(), kMaxCanvasPixels);
+        EXPECT_EQ(model_.canvasSize(), c.pixels);
+        EXPECT_LE(std::max(model_.canvasSize().width(), model_.canvasSize().height()), kMaxCanvasSide);
     }
 }
 
@@ -202,7 +229,7 @@ TEST_F(CutterModelTest, AZoomStepShowsTheFileAsItIsNowOnDisk)
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().tag, "invalid-picture");
     EXPECT_FALSE(model_.hasPicture());
-    EXPECT_TRUE(model_.canvas().isNull());
+    EXPECT_TRUE(model_.canvasSize().isEmpty());
 }
 
 TEST_F(CutterModelTest, TheManualRectangleGrowsRightAndDownFromItsAnchor)

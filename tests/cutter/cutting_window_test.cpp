@@ -173,9 +173,10 @@ TEST_F(CuttingWindowTest, WhatTheUserSeesOnScreen)
     // where the pointer put it.
     const QPoint canvas = w.Picture2()->pos();
     EXPECT_EQ(QColor(shot.pixel(canvas)), kCanvasColour);
-    EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(1, 1))), QColor(w.model().canvas().pixel(1, 1)));
+    const QImage whole = w.model().CanvasImage();
+    EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(1, 1))), QColor(whole.pixel(1, 1)));
     EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(300, 150))), QColor(Qt::black)) << "frame border";
-    EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(301, 151))), QColor(w.model().canvas().pixel(301, 151)));
+    EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(301, 151))), QColor(whole.pixel(301, 151)));
     // The L preview shows picture pixel (0, 0) inside its one-pixel border.
     EXPECT_EQ(QColor(shot.pixel(w.PicTmp(0)->pos() + QPoint(1, 1))), QColor(w.model().preview(0).pixel(0, 0)));
     EXPECT_EQ(QColor(shot.pixel(w.PicTmp(1)->pos() + QPoint(48, 60))), QColor(w.model().preview(1).pixel(47, 59)));
@@ -249,16 +250,16 @@ TEST_F(CuttingWindowTest, TheSliderAndTheBoxSetTheZoom)
         EXPECT_EQ(w.txBS()->text(), s.box);
         EXPECT_EQ(w.model().zoomX(), s.zoom);
         EXPECT_EQ(w.SBBS()->value(), s.sliderAfter);
-        EXPECT_EQ(w.Picture1()->size(), w.model().canvas().size());
+        EXPECT_EQ(w.Picture1()->size(), w.model().canvasSize());
     }
 
     // A zoom the canvas cap cannot hold comes back lowered, on the slider and in the box.
-    Open(folder_.Write(u"large.png"_s, CoordinatePicture(2000, 2000)));
+    Open(folder_.Write(u"wide.png"_s, CoordinatePicture(4000, 100)));
     w.SBBS()->setValue(10000);
-    EXPECT_EQ(w.model().zoomX(), 2.048f);
-    EXPECT_EQ(w.txBS()->text(), u"2.048"_s);
-    EXPECT_EQ(w.SBBS()->value(), 2048);
-    EXPECT_EQ(w.Picture1()->size(), QSize(4096, 4096));
+    EXPECT_EQ(w.model().zoomX(), 8.191f);
+    EXPECT_EQ(w.txBS()->text(), u"8.191"_s);
+    EXPECT_EQ(w.SBBS()->value(), 8191);
+    EXPECT_EQ(w.Picture1()->size(), QSize(32764, 819));
 }
 
 TEST_F(CuttingWindowTest, ScrollBarsMoveTheCanvasInTwips)

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "editor/slot_files.h"
@@ -116,8 +117,10 @@ QString SliderZoomText(int position)
 
 std::optional<float> ZoomFromText(const QString& text)
 {
-    const float zoom = static_cast<float>(LeadingNumber(text));
-    if (!std::isfinite(zoom) || zoom <= 0.0f) return std::nullopt;
+    const double value = LeadingNumber(text);
+    if (!(value > 0.0 && value <= std::numeric_limits<float>::max())) return std::nullopt;
+    const auto zoom = static_cast<float>(value);
+    if (zoom <= 0.0f) return std::nullopt;  // below single precision's smallest value
     return zoom;
 }
 
@@ -138,6 +141,7 @@ QString RatioText(float ratio)
 {
     // Two decimals, halves away from zero; r * 100 is exact in double for any single r.
     const double cents = std::floor(std::fabs(double(ratio)) * 100.0 + 0.5);
+    if (!(cents < 1e15)) return QString::number(double(ratio), 'f', 2);
     const auto whole = static_cast<long long>(cents / 100.0);
     const int fraction = static_cast<int>(cents - double(whole) * 100.0);
     QString text = ratio < 0 && cents > 0 ? u"-"_s : QString();
@@ -185,7 +189,8 @@ QSizeF CutterModel::CanvasTwipsAt(float zoom) const
     // W x 15 and H x 15 are whole twips; the zoom multiplies in double, the result is single.
     const qint64 w = qint64{pictureSize_.width()} * kTwipsPerPixel;
     const qint64 h = qint64{pictureSize_.height()} * kTwipsPerPixel;
-    return {static_cast<float>(double(zoom) * double(w)), static_cast<float>(double(zoom) * double(h))};
+    const auto single = [](double twips) { return static_cast<float>(std::min(twips, double(std::numeric_limits<float>::max()))); };
+    return {single(double(zoom) * double(w)), single(double(zoom) * double(h))};
 }
 
 float CutterModel::FittingZoom(float zoom) const

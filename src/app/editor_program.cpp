@@ -14,6 +14,7 @@
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
+#include "cutter/imaging.h"
 #include "editor/colour_window.h"
 #include "editor/editor_window.h"
 #include "picture/artwork.h"
@@ -91,6 +92,9 @@ editor::EditorWindow& EditorProgram::editorWindow()
         editor::EditorTools tools;
         tools.colour = [](editor::SlotTarget& target, QWidget* window) { editor::OpenColourWindow(target, window); };
         tools.cut = [](const QString& path, editor::SlotTarget& target) { return cutter::OpenCuttingWindow(path, target); };
+        // The editor holds the imaging service from its making until its exit button.
+        if (auto token = cutter::StartImagingOrEndProgram())
+            tools.stopImaging = [t = *token] { cutter::StopImaging(t); };
         editor_ = std::make_unique<editor::EditorWindow>(edition_, ProgramPaths(), *host_, std::move(tools));
         editor_->setScript(browser_->selectedScript());
     }

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <utility>
+
 #include "browser/portrait_reader.h"
 #include "editor/backup_export.h"
 #include "editor/bmp_import.h"
@@ -278,6 +280,7 @@ void EditorWindow::exportBackup()
 
 void EditorWindow::leave()
 {
+    if (tools_.stopImaging) std::exchange(tools_.stopImaging, nullptr)();
     hide();
     host_.editorLeft();
 }

@@ -18,6 +18,7 @@
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
 #include "browser/portrait_grid.h"
+#include "cutter/cutting_window.h"
 #include "editor/bmp_import.h"
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
@@ -402,6 +403,44 @@ TEST(EditorScript, WithoutCodeTablesEveryTextStaysSimplified)
     EXPECT_EQ(s.program->browser().searchButton()->text(), u"搜索史武将"_s);
     EXPECT_EQ(s.editor().nameBox()->text(), u"主头像库"_s);
     EXPECT_EQ(s.editor().button("Command10")->text(), u"导出当前选择头像"_s);
+}
+
+}  // namespace
+}  // namespace kao::editor
+
+namespace kao::editor {
+namespace {
+
+TEST(EditorCutting, BrowsedPictureIsCutIntoTheSlotsOrRefusedAsInvalid)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    s.press(0);
+    const QString photo = inst.home() + u"/photo.png"_s;
+    QImage picture(300, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.setPixelColor(0, 0, Qt::yellow);
+    ASSERT_TRUE(picture.save(photo));
+    s.dialogs.files.push_back(photo);
+    s.editor().browsePicture();
+    cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow();
+    ASSERT_NE(cutting, nullptr);
+    cutting->cmdCutPic()->click();
+    cutting->cmdOK()->click();
+    const SlotPictures& cut = s.editor().slotPictures();
+    EXPECT_EQ(cut.display(0).pixelColor(0, 0), QColor(Qt::yellow)) << "upright, from the picture's corner";
+    EXPECT_EQ(cut.display(0).pixelColor(200, 200), QColor(Qt::darkCyan));
+    EXPECT_EQ(cut.saveBuffer(0).pixelColor(0, 239), QColor(Qt::yellow)) << "the save buffer is the mirror";
+
+    const QString broken = inst.home() + u"/broken.jpg"_s;
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    s.dialogs.shown.clear();
+    s.dialogs.files.push_back(broken);
+    s.editor().browsePicture();
+    EXPECT_EQ(s.messages(), QStringList{u"无效图片"_s});
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace kao::browser {
 namespace {
 
-// The preview follows the pointer once a frame; the original's 1 ms timer only burns time.
+// The preview follows the pointer once a frame: a faster timer only burns time.
 constexpr int kPreviewFollowMs = 16;
 constexpr int kDockMs = 500;
 

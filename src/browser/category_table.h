@@ -35,7 +35,7 @@ LibrarySet LibrarySetOfRow(Edition edition, int row);
 
 int PortraitCount(const CategoryRow& row);
 
-// Portraits / 40 rounded up, computed in single precision as the original does.
+// Portraits / 40 rounded up, computed in single precision.
 int PageCount(const CategoryRow& row);
 
 // Where the save goes: the set of the category shown last, none before the first.

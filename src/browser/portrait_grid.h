@@ -12,7 +12,7 @@
 
 namespace kao::browser {
 
-// Geometry in pixels inside the container, from the twips of the original (15 to a pixel).
+// Geometry in pixels inside the container; the layout is kept in twips, 15 to a pixel.
 QRect CellRect(int cell);       // 96 x 120 at (24 + 120c, 8 + 144r)
 QRect LabelRect(int cell);      // under the cell, 16 px to its right
 QRect HighlightRect(int cell);  // 101 x 126, 3 px above and left of the cell

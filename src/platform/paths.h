@@ -1,5 +1,5 @@
 #pragma once
-// Paths as the programs form them: the Windows original writes "\" and does not care about letter
+// Paths as the programs form them: the Windows side writes "\" and does not care about letter
 // case; on this system we form paths with "/", accept both, and find a file whose name differs
 // only in case, as Wine does.
 

@@ -61,11 +61,7 @@ void PortraitGrid::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, background_);
-    QFont font;
-    font.setFamilies({u"SimSun"_s, u"WenQuanYi Micro Hei"_s});
-    font.setPointSizeF(10.5);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(picture::ChineseFont(u"SimSun"_s, 10.5, true));
     p.setPen(QColor(255, 255, 0));
     for (int j = 0; j < kCellCount; ++j) {
         // An empty or unreadable cell stays cleared to the container's background.

@@ -39,11 +39,7 @@ void PreviewWindow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int s = 0; s < 3; ++s)
         if (!pictures_[s].isNull()) p.drawImage(kBoxes[s], pictures_[s]);
-    QFont font;
-    font.setFamilies({u"SimHei"_s, u"WenQuanYi Micro Hei"_s});
-    font.setPointSize(9);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(picture::ChineseFont(u"SimHei"_s, 9, true));
     p.setPen(QColor(255, 255, 0));
     p.drawText(kLabel, Qt::AlignLeft | Qt::AlignVCenter, label_);
 }

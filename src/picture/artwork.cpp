@@ -45,6 +45,15 @@ void PaintLandscape(QPainter& p, const QRect& r, QColor sky, QColor ground)
 
 }  // namespace
 
+QFont ChineseFont(const QString& family, qreal pointSize, bool bold)
+{
+    QFont font;
+    font.setFamilies({family, u"WenQuanYi Micro Hei"_s});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
 QImage SplashPicture(Edition edition)
 {
     QImage image(542, 234, QImage::Format_RGB32);

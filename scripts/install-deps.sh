@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins qt6-translations-l10n
   libgl-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-dejavu-core
   libc-bin
   opencc libopencc-data
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,7 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     connect(grid_, &PortraitGrid::backgroundHovered, this, &BrowserWindow::hidePreview);
     connect(grid_, &PortraitGrid::cellPressed, this, &BrowserWindow::pressCell);
     connect(grid_, &PortraitGrid::cellDoubleClicked, this, &BrowserWindow::doubleClickCell);
+    connect(grid_, &PortraitGrid::pageStep, this, &BrowserWindow::stepPage);
 
     // The bottom row (client y 744) stands inside the grid container, which starts at y 24.
     settings_ = new QPushButton(u"配置SET.INI"_s, grid_);
@@ -121,6 +123,21 @@ void BrowserWindow::showPage(int page)
 {
     model_.showPage(page);
     refreshGrid();
+}
+
+void BrowserWindow::stepPage(int step)
+{
+    const int page = model_.currentPage() + step;
+    if (page < 0 || page >= model_.pageCount()) return;
+    hidePreview();
+    showPage(page);
+}
+
+void BrowserWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_PageDown) stepPage(1);
+    else if (event->key() == Qt::Key_PageUp) stepPage(-1);
+    else QWidget::keyPressEvent(event);
 }
 
 void BrowserWindow::refreshGrid() { grid_->setCells(model_.cells()); }

@@ -72,10 +72,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showCategory(int index);
     void showPage(int page);
+    // The next or previous page of the category, if it has one (wheel, Page Up/Down).
+    void stepPage(int step);
     void refreshGrid();
     void hoverCell(int cell);
     void pressCell(int cell);

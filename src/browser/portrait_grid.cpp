@@ -1,6 +1,7 @@
 #include "browser/portrait_grid.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include "picture/artwork.h"
@@ -98,6 +99,13 @@ void PortraitGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int cell = CellAt(event->position().toPoint());
     if (cell >= 0) emit cellDoubleClicked(cell);
+}
+
+void PortraitGrid::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta != 0) emit pageStep(delta < 0 ? 1 : -1);
+    event->accept();
 }
 
 }  // namespace kao::browser

@@ -34,12 +34,15 @@ signals:
     void backgroundHovered();
     void cellPressed(int cell);
     void cellDoubleClicked(int cell);
+    // The wheel turned a page on (+1) or back (-1).
+    void pageStep(int step);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QImage background_;

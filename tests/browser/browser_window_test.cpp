@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,30 @@ TEST(BrowserWindow, ChoosingTheShownCategoryAgainRedrawsPageOne)
     EXPECT_EQ(p.cgs()[0], 120);
     p.browser().selectCategory(0);
     EXPECT_EQ(p.cgs()[0], 0);
+    EXPECT_EQ(p.model().currentPage(), 0);
+}
+
+TEST(BrowserWindow, WheelAndPageKeysTurnPagesInsideTheCategory)
+{
+    TestInstallation inst;
+    Program p(Edition::Expansion, inst);
+    p.start();
+    p.choose(5);  // one page only
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), {}, {0, delta}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p.browser().grid(), &e);
+    };
+    wheel(-120);
+    EXPECT_EQ(p.model().currentPage(), 0) << "no page past the category's last";
+    p.choose(0);
+    wheel(-120);
+    EXPECT_EQ(p.model().currentPage(), 1);
+    EXPECT_EQ(p.cgs()[0], 40);
+    QTest::keyClick(&p.browser(), Qt::Key_PageDown);
+    EXPECT_EQ(p.cgs()[0], 80);
+    wheel(120);
+    QTest::keyClick(&p.browser(), Qt::Key_PageUp);
+    QTest::keyClick(&p.browser(), Qt::Key_PageUp);
     EXPECT_EQ(p.model().currentPage(), 0);
 }
 

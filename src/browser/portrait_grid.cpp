@@ -19,8 +19,10 @@ QRect CellRect(int cell)
 QRect LabelRect(int cell)
 {
     const int r = cell / kGridColumns;
-    // Label tops at 2040 + 2160r twips; left edges 240 twips right of the cell's.
-    return {CellRect(cell).left() + 16, 136 + 144 * r, 104, 16};
+    // Label tops at 2040 + 2160r twips, row 4 at 10560 (clear of the buttons below); left edges
+    // 240 twips right of the cell's.
+    const int top = r == 4 ? 704 : 136 + 144 * r;
+    return {CellRect(cell).left() + 16, top, 104, 16};
 }
 
 QRect HighlightRect(int cell)

@@ -181,9 +181,8 @@ void EditorProgram::choose(AddedLibraryChoice choice)
     ApplyLibraryFolders(ProgramPaths(), ResolveLibraryFolders(edition_, choice));
     model_->setReloading(true);
     browser_->hide();
-    const bool loaded = loadBrowser();
-    if (loaded) browser_->show();
-    if (!loaded) return;
+    if (!loadBrowser()) return;
+    browser_->show();
     browser_->selectCategory(model_->rememberedCategory());
     model_->setReloading(false);
     browser_->setPathLabel(u"master:"_s + TrimBlanks(ProgramPaths().gameFolder) + u" backup:"_s +

@@ -103,12 +103,18 @@ Status RestoreRecords(const std::vector<JournalRecord>& records)
     return Ok();
 }
 
-Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
-                      const JournaledWriteOptions& options)
+Status CheckNoPendingJournal(const std::string& journalPath)
 {
     if (journalPath.empty()) return MakeError("no-journal", "没有保存日志的位置，不能写入");
     if (FileExists(journalPath))
         return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复再保存：" + journalPath);
+    return Ok();
+}
+
+Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
+                      const JournaledWriteOptions& options)
+{
+    if (auto s = CheckNoPendingJournal(journalPath); !s) return s;
 
     // The files in the order they first appear, each opened for writing before anything is written.
     std::vector<File> files;

@@ -33,6 +33,10 @@ Result<std::vector<JournalRecord>> ReadJournal(const std::string& journalPath);
 // Writes the records' bytes back, in order, each file flushed.
 Status RestoreRecords(const std::vector<JournalRecord>& records);
 
+// An error while a journal is on disk: it holds the only copy of an interrupted write's old
+// bytes, and the files hold a half-written change until it is rolled back.
+Status CheckNoPendingJournal(const std::string& journalPath);
+
 struct JournaledWriteOptions {
     bool flush = true;  // fsync the journal and the files (off only for measurements)
     // Called after each file's changes are written and flushed, with the file's path (tests stop
@@ -43,7 +47,7 @@ struct JournaledWriteOptions {
 // Writes byte regions into existing files, all-or-nothing: the regions' old bytes go to the
 // journal first (flushed), then the new bytes are written file by file, each file flushed, and
 // the journal is removed. A failure on the way writes the old bytes back. A journal already on
-// disk is an error: it holds the only copy of an interrupted write's old bytes.
+// disk is an error (CheckNoPendingJournal).
 Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
                       const JournaledWriteOptions& options = {});
 

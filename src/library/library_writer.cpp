@@ -141,10 +141,8 @@ std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<
 
 Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options)
 {
-    if (options.journalPath.empty()) return MakeError("no-journal", "没有保存日志的位置，不能写入");
-    // Before anything else: with a journal pending, the files hold a half-written save.
-    if (FileExists(options.journalPath))
-        return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复再保存：" + options.journalPath);
+    // Before anything else, originals included: a pending journal means half-written files.
+    if (auto s = CheckNoPendingJournal(options.journalPath); !s) return s;
     Checked c = CheckAll(paths, writes);
     if (!c.errors.empty()) return Combine(c.errors);
 
@@ -187,8 +185,7 @@ Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3
 
 Result<RestoreReport> RestoreOriginals(const SetPaths& paths, const std::vector<int>& cgs, const WriteOptions& options)
 {
-    if (FileExists(options.journalPath))
-        return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复：" + options.journalPath);
+    if (auto s = CheckNoPendingJournal(options.journalPath); !s) return s.error();
     OriginalsStore store(options.originalsFolder);
     std::vector<int> wanted = cgs;
     if (wanted.empty()) {

@@ -23,15 +23,25 @@ namespace {
 
 const char* const kSizeLetters[3] = {"L", "M", "S"};
 
-// Runs work(i, worker) for i in [0, n) on every core; each worker takes the next index.
-void ParallelFor(int n, const std::function<void(int, int)>& work)
+// Runs work(i, worker) for i in [0, n) on every core; each worker takes the next index. Progress
+// is reported after each item, one report at a time.
+void ParallelFor(int n, const std::function<void(int, int)>& work, const Progress& progress)
 {
     const int workers = std::max(1, std::min<int>(static_cast<int>(std::thread::hardware_concurrency()), n));
     std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::mutex reporting;
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w)
         threads.emplace_back([&, w] {
-            for (int i = next++; i < n; i = next++) work(i, w);
+            for (int i = next++; i < n; i = next++) {
+                work(i, w);
+                const int d = ++done;
+                if (progress) {
+                    std::lock_guard lock(reporting);
+                    progress(d, n);
+                }
+            }
         });
     for (std::thread& t : threads) t.join();
 }
@@ -39,12 +49,13 @@ void ParallelFor(int n, const std::function<void(int, int)>& work)
 // The three files of a set, opened once per worker.
 struct SetReader {
     std::array<library::Library, 3> files;
-    std::array<bool, 3> open{};
+    Status status = Ok();  // the first file that could not be opened
     explicit SetReader(const library::SetPaths& paths)
     {
-        for (int s = 0; s < 3; ++s) open[s] = static_cast<bool>(files[s].open(paths[s]));
+        for (int s = 0; s < 3; ++s)
+            if (auto opened = files[s].open(paths[s]); !opened && status) status = opened;
     }
-    int count(int s) const { return open[s] ? files[s].tables().header.entryCount : 0; }
+    int count(int s) const { return files[s].isOpen() ? files[s].tables().header.entryCount : 0; }
 };
 
 }  // namespace
@@ -57,11 +68,7 @@ QString SetPictureName(int cg, PortraitSize size, const QString& suffix)
 Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, bool overwrite, const Progress& progress)
 {
     SetReader probe(paths);
-    for (int s = 0; s < 3; ++s)
-        if (!probe.open[s]) {
-            library::Library lib;
-            return lib.open(paths[s]).error();
-        }
+    if (!probe.status) return probe.status.error();
     const int count = std::max({probe.count(0), probe.count(1), probe.count(2)});
     if (!QDir().mkpath(dir)) return MakeError("folder-unwritable", (u"无法创建文件夹："_s + dir).toStdString());
     if (!overwrite) {
@@ -81,7 +88,6 @@ Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& d
     std::mutex mutex;
     ExportSummary summary;
     std::optional<Error> failure;
-    std::atomic<int> done{0};
     std::vector<std::vector<std::string>> unreadable(static_cast<std::size_t>(count));
     std::vector<int> written(static_cast<std::size_t>(count), 0);
     ParallelFor(count, [&](int cg, int w) {
@@ -104,12 +110,7 @@ Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& d
             }
             ++written[static_cast<std::size_t>(cg)];
         }
-        const int d = ++done;
-        if (progress) {
-            std::lock_guard lock(mutex);
-            progress(d, count);
-        }
-    });
+    }, progress);
     if (failure) return *failure;
     for (int cg = 0; cg < count; ++cg) {
         summary.files += written[static_cast<std::size_t>(cg)];
@@ -132,11 +133,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
         files[m.captured(1).toInt()][static_cast<std::size_t>(s)] = QDir(dir).filePath(name);
     }
     SetReader probe(paths);
-    for (int s = 0; s < 3; ++s)
-        if (!probe.open[s]) {
-            library::Library lib;
-            return lib.open(paths[s]).error();
-        }
+    if (!probe.status) return probe.status.error();
 
     struct Checked {
         int cg = 0;
@@ -148,8 +145,6 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
     std::vector<std::pair<int, std::array<QString, 3>>> work(files.begin(), files.end());
     const int workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
-    std::atomic<int> done{0};
-    std::mutex mutex;
     ParallelFor(static_cast<int>(work.size()), [&](int i, int w) {
         auto& reader = readers[static_cast<std::size_t>(w)];
         if (!reader) reader.emplace(paths);
@@ -186,12 +181,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
             c.changed += std::string(c.changed.empty() ? "" : " ") + kSizeLetters[s];
             c.write.pictures[static_cast<std::size_t>(s)] = std::move(pic);
         }
-        const int d = ++done;
-        if (progress) {
-            std::lock_guard lock(mutex);
-            progress(d, static_cast<int>(work.size()));
-        }
-    });
+    }, progress);
 
     ImportPlan plan;
     for (Checked& c : checked) {

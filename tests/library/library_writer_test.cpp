@@ -90,8 +90,11 @@ TEST(LibraryWriter, WritesRawPayloadsAndSizesAndNothingElse)
         ASSERT_TRUE(lib.open(paths[s]));
         PixelGrid grid;
         ASSERT_TRUE(lib.read(1, grid));
-        const auto visible = VisiblePixels(grid);
-        EXPECT_EQ(std::equal(visible.begin() + 4 * 5, visible.begin() + 4 * 50, portrait[s].pixels.begin() + 4 * 5), true);
+        std::vector<uint8_t> expected = portrait[s].pixels;
+        for (int y = 0; s == 2 && y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                if (IsTotalZero(x, y) == 0) std::fill_n(expected.begin() + (y * d.width + x) * 4, 3, 255);
+        EXPECT_TRUE(VisiblePixels(grid) == expected) << "size " << s << " reads back upright, corners white on S";
     }
 }
 

@@ -3,6 +3,10 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include "editor/bmp_import.h"
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
+#include "editor/slot_view.h"
 #include "installation.h"
 #include "text/code_tables.h"
 #include "library/le.h"
@@ -441,6 +446,37 @@ TEST(EditorCutting, BrowsedPictureIsCutIntoTheSlotsOrRefusedAsInvalid)
     s.dialogs.files.push_back(broken);
     s.editor().browsePicture();
     EXPECT_EQ(s.messages(), QStringList{u"无效图片"_s});
+}
+
+}  // namespace
+}  // namespace kao::editor
+
+namespace kao::editor {
+namespace {
+
+TEST(EditorWindow, DroppedFileIsImportedAndTheBackgroundHidesThePreview)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    QTest::mouseMove(s.program->browser().grid(), browser::CellRect(2).center());
+    ASSERT_TRUE(s.program->browser().previewShown());
+    s.press(2);
+    s.editor().ShowEditor();
+    QTest::mousePress(&s.editor(), Qt::LeftButton, {}, QPoint(600, 100));
+    EXPECT_FALSE(s.program->browser().previewShown()) << "a press on the editor's background hides the preview";
+
+    const QString path = inst.home() + u"/drop.bmp"_s;
+    ASSERT_TRUE(WriteBmpFile(path, Filled({60, 60}, Qt::blue, Qt::red)));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    SlotView* view = s.editor().slotView(2);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &drop);
+    EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 59), QColor(Qt::blue));
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ void BrowserModel::showPage(int page)
     fill(page);
 }
 
+QString BrowserModel::label(int cg) const
+{
+    return QString::fromStdString(text::CellLabel(names_, currentCategory_, cg, script_, text::ProgramCodeTables()));
+}
+
+void BrowserModel::setScript(text::Script script)
+{
+    script_ = script;
+    for (GridCell& cell : cells_)
+        if (cell.cg) cell.label = label(*cell.cg);
+}
+
 void BrowserModel::fill(int page)
 {
     reader_.open(path(PortraitSize::M));
@@ -44,9 +56,9 @@ void BrowserModel::fill(int page)
         cell = GridCell{};
         cell.cg = CellCg(row, page, j);
         if (!cell.cg) continue;
-        cell.label = QString::fromStdString(
-            text::CellLabel(names_, currentCategory_, *cell.cg, script_, text::ProgramCodeTables()));
-        cell.picture = reader_.read(*cell.cg);
+        cell.label = label(*cell.cg);
+        cell.inFile = reader_.has(*cell.cg);
+        if (cell.inFile) cell.picture = reader_.read(*cell.cg);
     }
 }
 
@@ -61,7 +73,7 @@ int BrowserModel::pageCount() const { return PageCount(*CategoryAt(edition_, cur
 
 std::optional<int> BrowserModel::cellCg(int cell) const
 {
-    if (cell < 0 || cell >= kCellCount) return std::nullopt;
+    if (cell < 0 || cell >= kCellCount || !cells_[cell].inFile) return std::nullopt;
     return cells_[cell].cg;
 }
 

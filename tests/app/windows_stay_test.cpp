@@ -119,6 +119,14 @@ void WindowsStay::flows(Closing closing)
     const auto clickEditor = [&](const char* control) {
         QTest::mouseClick(s.editor().button(control), Qt::LeftButton);
     };
+    // A question answered Yes, then the box that tells how it went.
+    const auto askThenTell = [&](const char* control) {
+        return [&, control] {
+            Answer(driver, closing, QMessageBox::Yes);
+            Answer(driver, closing, QMessageBox::Ok);
+            clickEditor(control);
+        };
+    };
     const Flow flows[] = {
         {"import refused",
          [&] {
@@ -134,19 +142,8 @@ void WindowsStay::flows(Closing closing)
              clickEditor("Command5");
          },
          {u"无效图片"_s}, cutting},
-        {"save done",
-         [&] {
-             Answer(driver, closing, QMessageBox::Yes);
-             Answer(driver, closing, QMessageBox::Ok);
-             clickEditor("Command1");
-         },
-         {u"确定要保存或更新有头像吗？"_s, u"写入完成"_s}, editor},
-        {"restore question, then its result",
-         [&] {
-             Answer(driver, closing, QMessageBox::Yes);
-             Answer(driver, closing, QMessageBox::Ok);
-             clickEditor("Restore");
-         },
+        {"save done", askThenTell("Command1"), {u"确定要保存或更新有头像吗？"_s, u"写入完成"_s}, editor},
+        {"restore question, then its result", askThenTell("Restore"),
          {u"确定要把这个头像恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s, u"原始头像已恢复"_s}, editor},
         {"a window of its own closes",
          [] {
@@ -194,9 +191,7 @@ void WindowsStay::flows(Closing closing)
     // A refused save, with the cutting and the colour window open: the box belongs to the editor.
     s.editor().leave();
     s.doubleClick(3);
-    Answer(driver, closing, QMessageBox::Yes);
-    Answer(driver, closing, QMessageBox::Ok);
-    clickEditor("Command1");
+    askThenTell("Command1")();
     ASSERT_TRUE(driver.done());
     EXPECT_TRUE(driver.texts().back().contains(u"压缩"_s)) << driver.texts().back().toStdString();
     EXPECT_EQ(driver.met().back().owner.data(), editor());

@@ -417,18 +417,23 @@ TEST(BrowserWindow, SettingsToolFailureIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(p.program->ended()) << "closing the browser by its frame ends the program";
 }
 
+// The expansion's installer record, pointing at the installation's game folder through drive Z:.
+bool RegisterGame(const platform::testing::FakeWinePrefix& prefix, const TestInstallation& inst)
+{
+    QString winGame = u"Z:"_s + inst.game();
+    winGame.replace(u'/', u'\\');
+    winGame.replace(u"\\"_s, u"\\\\"_s);
+    return prefix.writeUserReg(platform::testing::UserRegHeader() +
+                               "\n[Software\\\\Zemtra\\\\Velmora13pk\\\\Install] 1700000000\n"
+                               "\"InstallInfo\"=\"" + winGame.toUtf8() + "\"\n");
+}
+
 TEST(BrowserWindow, AddedLibraryChoiceReloadsOnTheRememberedCategory)
 {
     TestInstallation inst;
     platform::testing::FakeWinePrefix prefix;
     ASSERT_TRUE(prefix.isValid());
-    // The installer's record points at the installation's game folder through drive Z:.
-    QString winGame = u"Z:"_s + inst.game();
-    winGame.replace(u'/', u'\\');
-    winGame.replace(u"\\"_s, u"\\\\"_s);
-    ASSERT_TRUE(prefix.writeUserReg(platform::testing::UserRegHeader() +
-                                    "\n[Software\\\\Zemtra\\\\Velmora13pk\\\\Install] 1700000000\n"
-                                    "\"InstallInfo\"=\"" + winGame.toUtf8() + "\"\n"));
+    ASSERT_TRUE(RegisterGame(prefix, inst));
     Program p(Edition::Expansion, inst);
     p.start();
     EXPECT_EQ(p.browser().pathLabel()->text(), u"-"_s);
@@ -464,12 +469,7 @@ TEST(BrowserWindow, AddedLibraryChoiceKeepsTheCurrentSetWhenTheOtherIsIncomplete
             EXPECT_TRUE(button->text().contains(u"注册表中没有游戏"_s)) << button->text().toStdString();
         }
     }
-    QString winGame = u"Z:"_s + inst.game();
-    winGame.replace(u'/', u'\\');
-    winGame.replace(u"\\"_s, u"\\\\"_s);
-    ASSERT_TRUE(prefix.writeUserReg(platform::testing::UserRegHeader() +
-                                    "\n[Software\\\\Zemtra\\\\Velmora13pk\\\\Install] 1700000000\n"
-                                    "\"InstallInfo\"=\"" + winGame.toUtf8() + "\"\n"));
+    ASSERT_TRUE(RegisterGame(prefix, inst));
     Program p(Edition::Expansion, inst);
     p.start();
     EXPECT_TRUE(p.program->choiceWindow().button(app::AddedLibraryChoice::Documents)->isEnabled());

@@ -1,4 +1,4 @@
-#include "platform/testing_wine_prefix.h"
+#include "testing_wine_prefix.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/save_journal.h"
+#include "config/save_journal.h"
 
 #include <QFile>
 
@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 
-namespace kao::app {
+namespace kao::config {
 
 QString SaveJournalPath() { return platform::ProgramFile(QString::fromUtf16(kSaveJournalName)); }
 
@@ -40,4 +40,4 @@ Result<bool> RollBackInterruptedSave()
     return *r == library::RollBack::RolledBack;
 }
 
-}  // namespace kao::app
+}  // namespace kao::config

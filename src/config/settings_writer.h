@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 
-namespace kao::app {
+namespace kao::config {
 
 struct SettingsValues {
     bool manual = true;        // AUTOREADPATH=0; otherwise 1 (the registry)
@@ -21,4 +21,4 @@ QByteArray SettingsFileBytes(const SettingsValues& values);
 // Written whole and renamed into place; a folder that cannot be written is an error.
 Status WriteSettingsFile(const QString& path, const SettingsValues& values);
 
-}  // namespace kao::app
+}  // namespace kao::config

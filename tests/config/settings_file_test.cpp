@@ -1,6 +1,6 @@
-#include "app/settings_file.h"
-#include "app/settings_file_name.h"
-#include "platform/testing_dialogs.h"
+#include "config/settings_file.h"
+#include "config/settings_file_name.h"
+#include "testing_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
-using namespace kao::app;
+using namespace kao::config;
 using kao::platform::MessageButtons;
 using kao::platform::MessageIcon;
 using kao::platform::testing::RecordingDialogs;

@@ -2,14 +2,14 @@
 // The path set: where the game, the added library and the game's edit-data file are, resolved
 // once at start-up from Set.ini or the registry, and again by the added-library choice.
 
-#include "common/edition.h"
+#include "game/edition.h"
 #include "platform/dialogs.h"
 
 #include <QString>
 
 #include <array>
 
-namespace kao::app {
+namespace kao::config {
 
 struct PathSet {
     QString gameFolder;    // ends with a separator when configured properly
@@ -70,4 +70,4 @@ void ApplyLibraryFolders(PathSet& paths, const LibraryFolders& folders);
 // The program-wide path set, empty until start-up resolves it.
 PathSet& ProgramPaths();
 
-}  // namespace kao::app
+}  // namespace kao::config

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace kao::app {
+namespace kao::config {
 
 inline constexpr char16_t kSettingsFileName[] = u"Set.ini";
 
@@ -12,4 +12,4 @@ inline constexpr char16_t kSettingsFileName[] = u"Set.ini";
 // "Set.ini". So the editor and the settings tool always meet at the one file that is there.
 QString SettingsFilePath(const QString& folder);
 
-}  // namespace kao::app
+}  // namespace kao::config

@@ -1,4 +1,4 @@
-#include "platform/widget_dialogs.h"
+#include "platform/widgets/widget_dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

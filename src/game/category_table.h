@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "common/edition.h"
+#include "game/edition.h"
 
-namespace kao::browser {
+namespace kao::game {
 
 inline constexpr int kCellCount = 40;        // grid cells per page, 8 columns x 5 rows
 inline constexpr int kGridColumns = 8;
@@ -48,4 +48,4 @@ std::optional<int> CellCg(const CategoryRow& row, int page, int cell);
 // then shows row 0).
 std::optional<int> SerDisCG(Edition edition, int cg);
 
-}  // namespace kao::browser
+}  // namespace kao::game

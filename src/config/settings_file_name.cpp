@@ -1,9 +1,9 @@
-#include "app/settings_file_name.h"
+#include "config/settings_file_name.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace kao::app {
+namespace kao::config {
 
 QString SettingsFilePath(const QString& folder)
 {
@@ -16,4 +16,4 @@ QString SettingsFilePath(const QString& folder)
     return exact;
 }
 
-}  // namespace kao::app
+}  // namespace kao::config

@@ -1,6 +1,6 @@
-#include "app/path_set.h"
-#include "platform/testing_dialogs.h"
-#include "platform/testing_wine_prefix.h"
+#include "config/path_set.h"
+#include "testing_dialogs.h"
+#include "testing_wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
-using namespace kao::app;
+using namespace kao::config;
 using kao::Edition;
 using kao::platform::testing::FakeWinePrefix;
 using kao::platform::testing::RecordingDialogs;

@@ -1,11 +1,11 @@
-#include "browser/category_table.h"
+#include "game/category_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace kao::browser {
+namespace kao::game {
 namespace {
 
 struct ExpectedRow {
@@ -166,4 +166,4 @@ TEST(SerDisCG, FindsTheSharedRowOfACgNumber)
 }
 
 }  // namespace
-}  // namespace kao::browser
+}  // namespace kao::game

@@ -4,11 +4,11 @@
 
 #include <QString>
 
-#include "app/path_set.h"
+#include "config/path_set.h"
 #include "common/result.h"
 #include "library/library_writer.h"
 
-namespace kao::app {
+namespace kao::config {
 
 inline constexpr char16_t kSaveJournalName[] = u"kaoedit-save.journal";
 
@@ -26,4 +26,4 @@ library::WriteOptions ProgramWriteOptions();
 // Rolls back a journal left by an interrupted save. Returns true when it did so.
 Result<bool> RollBackInterruptedSave();
 
-}  // namespace kao::app
+}  // namespace kao::config

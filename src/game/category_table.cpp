@@ -1,9 +1,9 @@
-#include "browser/category_table.h"
+#include "game/category_table.h"
 
 #include <array>
 #include <cmath>
 
-namespace kao::browser {
+namespace kao::game {
 namespace {
 
 // Rows 10 and 11 of the expansion come after the shared rows although their CG numbers lie
@@ -99,4 +99,4 @@ std::optional<int> SerDisCG(Edition edition, int cg)
     return found;
 }
 
-}  // namespace kao::browser
+}  // namespace kao::game

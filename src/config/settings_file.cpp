@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "config/settings_file.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kao::app {
+namespace kao::config {
 namespace {
 
 const SettingInfo& InfoOf(SettingKey key)
@@ -163,4 +163,4 @@ QString TrimBlanks(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
-}  // namespace kao::app
+}  // namespace kao::config

@@ -1,13 +1,14 @@
-#include "app/path_set.h"
+#include "config/path_set.h"
 
-#include "app/settings_file.h"
-#include "app/settings_file_name.h"
+#include "config/settings_file.h"
+#include "config/settings_file_name.h"
+#include "game/edition_profile.h"
 #include "platform/paths.h"
 #include "platform/personal_folder.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 
-namespace kao::app {
+namespace kao::config {
 namespace {
 
 double AutoReadPath(const QString& settingsPath, platform::DialogService& dialogs)
@@ -31,11 +32,8 @@ const QString& PathSet::library(LibrarySet set, PortraitSize size) const
 
 QString InstallRegistryKey(Edition edition)
 {
-    switch (edition) {
-    case Edition::Base: return QStringLiteral("Software\\Zemtra\\Velmora13\\Install");
-    case Edition::Expansion: return QStringLiteral("Software\\Zemtra\\Velmora13pk\\Install");
-    }
-    return {};
+    const std::string_view key = game::ProfileOf(edition).installRegistryKey;
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
 QString RegistryGameFolder(Edition edition)
@@ -103,4 +101,4 @@ PathSet& ProgramPaths()
     return paths;
 }
 
-}  // namespace kao::app
+}  // namespace kao::config

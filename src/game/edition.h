@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "common/portrait.h"
+
 namespace kao {
 
 enum class Edition { Base, Expansion };
@@ -15,10 +17,5 @@ inline std::optional<Edition> ParseEdition(std::string_view text)
     if (text == "pk") return Edition::Expansion;
     return std::nullopt;
 }
-
-enum class LibrarySet { Main, Added };
-
-// Portrait sizes, in slot order everywhere.
-enum class PortraitSize { L = 0, M = 1, S = 2 };
 
 }  // namespace kao

@@ -1,4 +1,4 @@
-#include "platform/testing_dialogs.h"
+#include "testing_dialogs.h"
 
 namespace kao::platform::testing {
 namespace {

@@ -1,13 +1,13 @@
-#include "app/settings_writer.h"
+#include "config/settings_writer.h"
 
 #include <QSaveFile>
 #include <QStringEncoder>
 
-#include "app/settings_file.h"
+#include "config/settings_file.h"
 
 using namespace Qt::StringLiterals;
 
-namespace kao::app {
+namespace kao::config {
 
 QByteArray SettingsFileBytes(const SettingsValues& v)
 {
@@ -41,4 +41,4 @@ Status WriteSettingsFile(const QString& path, const SettingsValues& values)
     return Ok();
 }
 
-}  // namespace kao::app
+}  // namespace kao::config

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace kao::app {
+namespace kao::config {
 
 enum class SettingKey { AutoReadPath, GamePath, EditDataPath, AddedLibraryFolder };
 
@@ -63,4 +63,4 @@ double SettingNumber(QStringView text);
 // Leading and trailing spaces removed (only spaces: other characters belong to the value).
 QString TrimBlanks(QStringView text);
 
-}  // namespace kao::app
+}  // namespace kao::config

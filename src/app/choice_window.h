@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/path_set.h"
+#include "config/path_set.h"
 
 class QPushButton;
 
@@ -15,13 +15,13 @@ class ChoiceWindow : public QWidget {
 public:
     explicit ChoiceWindow(QWidget* parent = nullptr);
 
-    QPushButton* button(AddedLibraryChoice choice) const;
+    QPushButton* button(config::AddedLibraryChoice choice) const;
     // Both choices take the game folder from the registry: without it (a demo installation, a
     // game not installed in this prefix) the buttons say so and cannot be pressed.
     void setGameFound(bool found);
 
 signals:
-    void chosen(kao::app::AddedLibraryChoice choice);
+    void chosen(kao::config::AddedLibraryChoice choice);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

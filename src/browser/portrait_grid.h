@@ -25,7 +25,7 @@ public:
     static constexpr int kNoHighlight = -1;
 
     // Shows the model's cells as they are now.
-    void setCells(const std::array<GridCell, kCellCount>& cells);
+    void setCells(const std::array<GridCell, game::kCellCount>& cells);
     // Frames a cell, or none with kNoHighlight.
     void setHighlight(int cell);
     int highlight() const { return highlight_; }
@@ -49,8 +49,8 @@ protected:
 
 private:
     QImage background_;
-    std::array<QImage, kCellCount> pictures_;
-    std::array<QString, kCellCount> labels_;
+    std::array<QImage, game::kCellCount> pictures_;
+    std::array<QString, game::kCellCount> labels_;
     int highlight_ = kNoHighlight;
 };
 

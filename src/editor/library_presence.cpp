@@ -19,7 +19,7 @@ bool SetPresent(const std::array<QString, 3>& set, QStringList& missing)
 
 }  // namespace
 
-LibraryPresence CheckLibraryPresence(const app::PathSet& paths)
+LibraryPresence CheckLibraryPresence(const config::PathSet& paths)
 {
     LibraryPresence presence;
     presence.main = SetPresent(paths.mainLibrary, presence.missing);

@@ -2,7 +2,7 @@
 // Are all three files of each set there? The status strip asks once a second, the start-up before
 // the browser loads, and the added-library choice before it switches.
 
-#include "app/path_set.h"
+#include "config/path_set.h"
 
 #include <QStringList>
 
@@ -17,6 +17,6 @@ struct LibraryPresence {
 };
 
 // Each file is asked, M, L, S, before its set is judged.
-LibraryPresence CheckLibraryPresence(const app::PathSet& paths);
+LibraryPresence CheckLibraryPresence(const config::PathSet& paths);
 
 }  // namespace kao::editor

@@ -25,7 +25,7 @@
 #include "installation.h"
 #include "modal_driver.h"
 #include "platform/program_folder.h"
-#include "platform/widget_dialogs.h"
+#include "platform/widgets/widget_dialogs.h"
 
 using namespace Qt::StringLiterals;
 

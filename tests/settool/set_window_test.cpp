@@ -1,7 +1,7 @@
 #include "settool/set_window.h"
 
 #include "modal_driver.h"
-#include "platform/widget_dialogs.h"
+#include "platform/widgets/widget_dialogs.h"
 #include "settool_fixture.h"
 
 #include <QCheckBox>

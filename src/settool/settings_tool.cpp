@@ -20,9 +20,11 @@ QString Key(app::SettingKey key)
 }
 
 // The tool serves both editions but always asks the base game's installer key.
+constexpr Edition kRegistryEdition = Edition::Base;
+
 QString RegistryGameFolder()
 {
-    return app::RegistryGameFolder(Edition::Base);
+    return app::RegistryGameFolder(kRegistryEdition);
 }
 
 // A folder from the browser ends with exactly one separator: file names are appended directly.
@@ -84,6 +86,7 @@ void SettingsTool::ReadSettings()
     if (app::PathModeOf(app::SettingNumber(LoadIni(file, autoReadPath))) == app::PathMode::Registry) {
         manual_ = false;
         ED(1);
+        winePrefix_ = app::ChooseGamePrefix(kRegistryEdition);
         gamePath_ = RegistryGameFolder();
         editKaoPath_ = gamePath_;
         wjdat_ = app::UnderDocuments(QString::fromUtf16(app::kDocumentsEditData));

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/save_journal.h"
+#include "config/save_journal.h"
 #include "editor/slot_files.h"
 #include "library/library_writer.h"
 #include "platform/file_attributes.h"
@@ -16,7 +16,7 @@ namespace kao::editor {
 namespace {
 
 // Read-only libraries are made writable first, all six of them, main before added.
-void UnlockLibraries(const app::PathSet& paths)
+void UnlockLibraries(const config::PathSet& paths)
 {
     for (const auto* set : {&paths.mainLibrary, &paths.addedLibrary})
         for (const QString& path : *set) {
@@ -36,10 +36,10 @@ std::optional<int> CgFromText(const QString& text)
     return static_cast<int>(std::nearbyint(value));  // the default rounding: halves to even
 }
 
-Result<bool> RestorePortrait(const app::PathSet& paths, LibrarySet set, int cg)
+Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
 {
     UnlockLibraries(paths);
-    auto report = library::RestoreOriginals(app::LibrarySetPaths(paths, set), {cg}, app::ProgramWriteOptions());
+    auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), {cg}, config::ProgramWriteOptions());
     if (!report) return report.error();
     return !report->restored.empty();
 }
@@ -53,8 +53,8 @@ Status SavePortrait(const SaveRequest& r)
         if (!grid) return grid.error();
         grids[i] = PictureFromSlotGrid(*grid);
     }
-    if (r.target == SaveTarget::None) return MakeError("no-target", "保存时选择数据库错误！");
-    const LibrarySet targetSet = r.target == SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
+    if (r.target == game::SaveTarget::None) return MakeError("no-target", "保存时选择数据库错误！");
+    const LibrarySet targetSet = r.target == game::SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
     if (targetSet != r.portraitSet)
         return MakeError("wrong-set",
                          r.portraitSet == LibrarySet::Main
@@ -65,7 +65,7 @@ Status SavePortrait(const SaveRequest& r)
     if (!cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
     UnlockLibraries(*r.paths);
-    return library::WritePortraits(app::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, app::ProgramWriteOptions());
+    return library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, config::ProgramWriteOptions());
 }
 
 }  // namespace kao::editor

@@ -32,7 +32,7 @@ Result<SetInstallation> ResolveSet(const Arguments& a)
     if (!set) return set.error();
     auto paths = ResolveInstallation(a);
     if (!paths) return paths.error();
-    return SetInstallation{*set, app::LibrarySetPaths(*paths, *set)};
+    return SetInstallation{*set, config::LibrarySetPaths(*paths, *set)};
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ int CmdImportSet(const Arguments& a, Io& io)
     const bool write = !a.has("dry-run") && !blocked && !plan->writes.empty();
     for (const std::string& change : plan->changes) io.out << (write ? "write " : "would write ") << change << '\n';
     if (write)
-        if (auto s = library::WritePortraitBatch(target->paths, plan->writes, app::ProgramWriteOptions()); !s)
+        if (auto s = library::WritePortraitBatch(target->paths, plan->writes, config::ProgramWriteOptions()); !s)
             return Report(io, s.error());
     io.out << "written=" << (write ? plan->writes.size() : 0) << "\nunchanged=" << plan->unchanged.size()
            << "\nrefused=" << plan->refused.size() << '\n';
@@ -86,7 +86,7 @@ int CmdRestore(const Arguments& a, Io& io)
     auto target = ResolveSet(a);
     if (!target) return Report(io, target.error());
     if (auto s = RollBackPendingSave(io); !s) return Report(io, s.error());
-    auto report = library::RestoreOriginals(target->paths, cgs, app::ProgramWriteOptions());
+    auto report = library::RestoreOriginals(target->paths, cgs, config::ProgramWriteOptions());
     if (!report) return Report(io, report.error());
     io.out << "restored=" << report->restored.size() << '\n';
     for (int cg : report->restored) io.out << "restored CG " << cg << '\n';

@@ -17,7 +17,7 @@ int CmdPaths(const Arguments& a, Io& io)
 {
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
-    const app::PathSet& p = *paths;
+    const config::PathSet& p = *paths;
     io.out << "game=" << p.gameFolder.toStdString() << "\nadded=" << p.addedFolder.toStdString()
            << "\nedit_data=" << p.editDataPath.toStdString() << "\nmain_l=" << p.mainLibrary[0].toStdString()
            << "\nmain_m=" << p.mainLibrary[1].toStdString() << "\nmain_s=" << p.mainLibrary[2].toStdString()
@@ -48,7 +48,7 @@ int CmdWrite(const Arguments& a, Io& io)
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
     if (auto s = RollBackPendingSave(io); !s) return Report(io, s.error());
-    if (auto s = library::WritePortraits(app::LibrarySetPaths(*paths, *set), *cg, pictures, app::ProgramWriteOptions()); !s)
+    if (auto s = library::WritePortraits(config::LibrarySetPaths(*paths, *set), *cg, pictures, config::ProgramWriteOptions()); !s)
         return Report(io, s.error());
     io.out << "written cg=" << *cg << " set=" << *a.value("set") << '\n';
     return kExitOk;

@@ -1,10 +1,9 @@
 #include "platform/personal_folder.h"
 #include "platform/prefix_search.h"
 #include "platform/registry.h"
-#include "platform/testing_wine_prefix.h"
 #include "platform/wine_prefix.h"
-
-#include "fake_home.h"
+#include "testing_home.h"
+#include "testing_wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,7 @@ using kao::platform::ChooseWinePrefix;
 using kao::platform::FirstPrefixHolding;
 using kao::platform::WinePrefixCandidates;
 using kao::platform::testing::UserRegHeader;
-using kao::testing::FakeHome;
+using kao::platform::testing::FakeHome;
 
 namespace {
 

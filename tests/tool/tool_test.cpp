@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "library/format.h"
-#include "fake_home.h"
 #include "installation.h"
 #include "library_fixture.h"
 #include "picture/picture_io.h"
+#include "testing_home.h"
 
 using namespace Qt::StringLiterals;
 
@@ -112,7 +112,7 @@ TEST(Kaotool, ConvertsBetweenTheScripts)
 // their order.
 TEST(Kaotool, PathsInRegistryModeComeFromThePrefixHoldingTheKey)
 {
-    kao::testing::FakeHome home;
+    kao::platform::testing::FakeHome home;
     ASSERT_TRUE(home.isValid());
     QFile hive(QStringLiteral(KAO_TEST_DATA_DIR) + u"/wine-user.reg"_s);
     ASSERT_TRUE(hive.open(QIODevice::ReadOnly));

@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <cstdlib>
 #include <string>
+
+#include "common/number_reader.h"
 
 using namespace Qt::StringLiterals;
 
@@ -93,66 +94,7 @@ QString ReadSetting(const QString& path, SettingKey key, platform::DialogService
     return LookUp(path, info.name, dialogs).value_or(QString::fromUtf16(info.defaultValue));
 }
 
-double SettingNumber(QStringView text)
-{
-    // [sign] digits [. digits] [e|d [sign] digits], blanks anywhere in it skipped.
-    enum class Part { Sign, Whole, Fraction, ExponentSign, ExponentDigits };
-    Part part = Part::Sign;
-    std::string mantissa;
-    std::string exponent;
-    bool digits = false;
-    const auto take = [&](char16_t c) {
-        const bool digit = c >= u'0' && c <= u'9';
-        const bool sign = c == u'+' || c == u'-';
-        const bool exponentMark = c == u'e' || c == u'E' || c == u'd' || c == u'D';
-        switch (part) {
-        case Part::Sign:
-            part = Part::Whole;
-            if (sign) {
-                mantissa += static_cast<char>(c);
-                return true;
-            }
-            [[fallthrough]];
-        case Part::Whole:
-        case Part::Fraction:
-            if (digit) {
-                mantissa += static_cast<char>(c);
-                digits = true;
-                return true;
-            }
-            if (c == u'.' && part == Part::Whole) {
-                mantissa += '.';
-                part = Part::Fraction;
-                return true;
-            }
-            if (exponentMark && digits) {
-                part = Part::ExponentSign;
-                return true;
-            }
-            return false;
-        case Part::ExponentSign:
-            part = Part::ExponentDigits;
-            if (sign) {
-                exponent += static_cast<char>(c);
-                return true;
-            }
-            [[fallthrough]];
-        case Part::ExponentDigits:
-            if (!digit) return false;
-            exponent += static_cast<char>(c);
-            return true;
-        }
-        return false;
-    };
-    for (const QChar c : text) {
-        if (c == u' ' || c == u'\t' || c == u'\n') continue;
-        if (!take(c.unicode())) break;
-    }
-    if (!digits) return 0;
-    // "1e" and "1e+" are just 1.
-    if (exponent.find_first_of("0123456789") != std::string::npos) mantissa += 'e' + exponent;
-    return std::strtod(mantissa.c_str(), nullptr);
-}
+double SettingNumber(QStringView text) { return ReadLeadingNumber({text.utf16(), static_cast<std::size_t>(text.size())}).value; }
 
 QString TrimBlanks(QStringView text)
 {

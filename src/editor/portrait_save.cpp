@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/number_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
 #include "library/library_writer.h"
@@ -30,12 +31,10 @@ void UnlockLibraries(const config::PathSet& paths)
 
 std::optional<int> CgFromText(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
-    return static_cast<int>(std::nearbyint(value));  // the default rounding: halves to even
+    const LeadingNumber n = ReadLeadingNumber({QStringView(text).utf16(), static_cast<std::size_t>(text.size())}, {InnerBlanks::EndTheNumber, false});
+    if (!n.found || !(std::fabs(n.value) <= 1e9)) return std::nullopt;
+    return RoundHalfEven(n.value);
 }
-
 Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
 {
     UnlockLibraries(paths);

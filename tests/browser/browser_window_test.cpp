@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -422,7 +423,12 @@ TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
     Program q(Edition::Base, inst);
     q.program->start(true);
     QSignalSpy finished(q.program->splash(), &app::SplashWindow::finished);
-    ASSERT_TRUE(finished.wait(app::SplashWindow::kTimerMs + 2000));
+    auto* timer = q.program->splash()->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), app::SplashWindow::kTimerMs);
+    timer->setInterval(0);  // the same timer, fired now instead of in three seconds
+    ASSERT_TRUE(finished.wait(2000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(q.browser().isVisible());
     EXPECT_TRUE(QFileInfo::exists(backup + u"/keep.BMP"_s));

@@ -1,11 +1,11 @@
 #include "cutter/imaging.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPainter>
 
 #include <set>
 
+#include "picture/picture_io.h"
 #include "platform/dialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -88,16 +88,9 @@ Result<ImagingPicture> LoadImagingPicture(const QString& fileName)
 {
     if (!ImagingStarted())
         return MakeError("imaging-stopped", "图像服务未启动。");
-    const QString path = TrimmedFileName(fileName);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kMaxPictureMegabytes);
-    QImage image = reader.read();
-    if (image.isNull())
-        return MakeError("invalid-picture",
-                         (u"无效图片："_s + path + u"（"_s + reader.errorString() + u"）"_s).toStdString());
-    return ImagingPicture(std::move(image));
+    auto image = picture::LoadPicture(TrimmedFileName(fileName));
+    if (!image) return image.error();
+    return ImagingPicture(std::move(*image));
 }
 
 template <typename Draw>

@@ -6,6 +6,7 @@
 
 #include "app/save_journal.h"
 #include "editor/slot_files.h"
+#include "library/format.h"
 #include "library/library_writer.h"
 #include "platform/file_attributes.h"
 #include "platform/paths.h"
@@ -34,6 +35,22 @@ std::optional<int> CgFromText(const QString& text)
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
     return static_cast<int>(std::nearbyint(value));  // the default rounding: halves to even
+}
+
+QString SharedEntriesNotice(const app::PathSet& paths, LibrarySet set, int cg)
+{
+    const library::SetPaths files = app::LibrarySetPaths(paths, set);
+    auto access = library::LockForReading({files.begin(), files.end()}, app::ProgramAccessOptions());
+    if (!access) return {};
+    library::PortraitWrite write{cg, {}};
+    for (int s = 0; s < 3; ++s) {
+        const library::PortraitDims& d = library::kPortraitDims[s];
+        write.pictures[s] = library::Picture{d.width, d.height, std::vector<uint8_t>(std::size_t(d.width) * d.height * 4)};
+    }
+    const auto shared = library::SharedEntries(files, {write});
+    if (shared.empty()) return {};
+    return u"这个头像与 "_s + QString::fromStdString(library::DescribeShared(shared.front())) +
+           u" 共用同一图像数据，保存会同时改变它们。"_s;
 }
 
 Result<bool> RestorePortrait(const app::PathSet& paths, LibrarySet set, int cg)

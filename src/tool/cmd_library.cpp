@@ -5,6 +5,7 @@
 
 #include "library/file.h"
 #include "library/library_reader.h"
+#include "library/set_access.h"
 #include "picture/picture_io.h"
 #include "tool/tool.h"
 
@@ -15,11 +16,21 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-Result<library::Library> OpenFile(const std::string& path)
-{
+// A library file open for reading under its shared lock, after a leftover journal of its set
+// was rolled back: never half-written.
+struct LockedLibrary {
+    library::SetAccess access;
     library::Library lib;
-    if (auto s = lib.open(path); !s) return s.error();
-    return lib;
+};
+
+Result<LockedLibrary> OpenFile(const std::string& path)
+{
+    LockedLibrary locked;
+    auto access = library::LockForReading({path});
+    if (!access) return access.error();
+    locked.access = std::move(*access);
+    if (auto s = locked.lib.open(path); !s) return s.error();
+    return locked;
 }
 
 // FILE and CG of the command line: the entry read into its grid.
@@ -27,10 +38,10 @@ Result<library::PixelGrid> ReadEntryArgument(const Arguments& a)
 {
     auto cg = IntegerArgument(a.positional[1], "CG");
     if (!cg) return cg.error();
-    auto lib = OpenFile(a.positional[0]);
-    if (!lib) return lib.error();
+    auto locked = OpenFile(a.positional[0]);
+    if (!locked) return locked.error();
     library::PixelGrid grid;
-    if (auto s = lib->read(*cg, grid); !s) return s.error();
+    if (auto s = locked->lib.read(*cg, grid); !s) return s.error();
     return grid;
 }
 
@@ -40,7 +51,7 @@ int CmdInfo(const Arguments& a, Io& io)
 {
     auto lib = OpenFile(a.positional[0]);
     if (!lib) return Report(io, lib.error());
-    const library::LibraryHeader& h = lib->tables().header;
+    const library::LibraryHeader& h = lib->lib.tables().header;
     std::string tag;
     for (uint8_t c : h.tag) tag += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
     io.out << "tag=" << tag << "\nEntryCount=" << h.entryCount << "\nOffsetTablePos=" << h.offsetTablePos
@@ -52,11 +63,11 @@ int CmdList(const Arguments& a, Io& io)
 {
     auto lib = OpenFile(a.positional[0]);
     if (!lib) return Report(io, lib.error());
-    const int count = lib->tables().header.entryCount;
+    const int count = lib->lib.tables().header.entryCount;
     for (int cg = 0; cg < count; ++cg) {
-        auto e = lib->entry(cg);
+        auto e = lib->lib.entry(cg);
         if (!e) {
-            io.out << cg << ' ' << lib->tables().entryPos[static_cast<std::size_t>(cg)] << " unreadable:" << e.error().tag << '\n';
+            io.out << cg << ' ' << lib->lib.tables().entryPos[static_cast<std::size_t>(cg)] << " unreadable:" << e.error().tag << '\n';
             continue;
         }
         io.out << cg << ' ' << e->pos << ' ' << (e->payload == library::PayloadKind::Block ? "block" : "raw") << ' '
@@ -94,9 +105,9 @@ int CmdExportAll(const Arguments& a, Io& io)
     if (!QDir().mkpath(dir)) return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + a.positional[1]));
     int written = 0, skipped = 0;
     library::PixelGrid grid;
-    const int count = lib->tables().header.entryCount;
+    const int count = lib->lib.tables().header.entryCount;
     for (int cg = 0; cg < count; ++cg) {
-        if (!lib->read(cg, grid) || grid.width == 0 || grid.height == 0) {
+        if (!lib->lib.read(cg, grid) || grid.width == 0 || grid.height == 0) {
             ++skipped;
             continue;
         }

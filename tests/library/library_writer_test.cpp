@@ -50,8 +50,8 @@ TEST(LibraryWriter, WritesRawPayloadsAndSizesAndNothingElse)
     const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
     const Snapshot before(paths);
     const auto portrait = PatternPortrait(40);
-    ASSERT_TRUE(WritePortraits(paths, 1, portrait, {dir.path("journal")}));
-    EXPECT_FALSE(std::filesystem::exists(dir.path("journal")));
+    ASSERT_TRUE(WritePortraits(paths, 1, portrait, {}));
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 
     for (int s = 0; s < 3; ++s) {
         const PortraitDims& d = kPortraitDims[s];
@@ -140,12 +140,12 @@ TEST(LibraryWriter, RefusalsLeaveEveryFileUntouched)
         if (c.prepare) c.prepare(paths);
         const Snapshot before(paths);
         const bool mExisted = std::filesystem::exists(paths[1]);
-        auto s = WritePortraits(paths, c.cg, PatternPortrait(3), {dir.path("journal")});
+        auto s = WritePortraits(paths, c.cg, PatternPortrait(3), {});
         ASSERT_FALSE(s) << c.name;
         EXPECT_EQ(s.error().tag, c.tag) << c.name << ": " << s.error().message;
         for (int i = 0; i < 3; ++i)
             if (std::filesystem::exists(paths[i])) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << c.name << " file " << i;
-        EXPECT_FALSE(std::filesystem::exists(dir.path("journal"))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths))) << c.name;
         EXPECT_EQ(std::filesystem::exists(paths[1]), mExisted) << "a missing library is never created";
     }
 }
@@ -157,13 +157,13 @@ TEST(LibraryWriter, WrongPictureSizesAndUnwritableFilesAreRefused)
     const Snapshot before(paths);
     auto portrait = PatternPortrait(1);
     portrait[1] = testing::PatternPicture(120, 96, 1);
-    auto s = WritePortraits(paths, 0, portrait, {dir.path("journal")});
+    auto s = WritePortraits(paths, 0, portrait, {});
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().tag, "picture-size");
 
     if (::geteuid() != 0) {  // root writes through a read-only mode
         ::chmod(paths[2].c_str(), 0444);
-        s = WritePortraits(paths, 0, PatternPortrait(1), {dir.path("journal")});
+        s = WritePortraits(paths, 0, PatternPortrait(1), {});
         ASSERT_FALSE(s);
         EXPECT_EQ(s.error().tag, "file-unwritable");
     }
@@ -185,7 +185,7 @@ TEST(LibraryWriter, BatchReportsEveryProblemAndKeepsUnchangedSizes)
     const Snapshot before(paths);
     PortraitWrite onlyM{2, {}};
     onlyM.pictures[1] = testing::PatternPicture(96, 120, 99);
-    ASSERT_TRUE(WritePortraitBatch(paths, {onlyM}, {dir.path("journal")}));
+    ASSERT_TRUE(WritePortraitBatch(paths, {onlyM}, {}));
     EXPECT_EQ(ReadBytes(paths[0]), before.files[0]);
     EXPECT_EQ(ReadBytes(paths[2]), before.files[2]);
     EXPECT_NE(ReadBytes(paths[1]), before.files[1]);
@@ -196,12 +196,12 @@ TEST(LibraryWriter, SaveKilledBetweenLAndMRollsBackEveryByte)
     TempDir dir;
     const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
     const Snapshot before(paths);
-    const std::string journal = dir.path("journal");
+    const std::string journal = SetJournalPath(paths);
 
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        WriteOptions options{journal};
+        WriteOptions options;
         options.afterSize = [](PortraitSize size) {
             if (size == PortraitSize::L) ::raise(SIGKILL);
         };
@@ -215,16 +215,12 @@ TEST(LibraryWriter, SaveKilledBetweenLAndMRollsBackEveryByte)
     ASSERT_TRUE(std::filesystem::exists(journal));
     EXPECT_NE(ReadBytes(paths[0]), before.files[0]) << "L was written before the kill";
     EXPECT_EQ(ReadBytes(paths[1]), before.files[1]);
-    auto again = WritePortraits(paths, 0, PatternPortrait(5), {journal});
-    ASSERT_FALSE(again) << "a new save must not replace the pending journal";
-    EXPECT_EQ(again.error().tag, "journal-pending");
-
-    auto rolled = RollBackJournal(journal);
+    auto rolled = RollBackFoundJournal(journal);
     ASSERT_TRUE(rolled) << rolled.error().message;
     EXPECT_EQ(*rolled, RollBack::RolledBack);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "file " << i;
     EXPECT_FALSE(std::filesystem::exists(journal));
-    EXPECT_EQ(*RollBackJournal(journal), RollBack::NothingToDo);
+    EXPECT_EQ(*RollBackFoundJournal(journal), RollBack::NothingToDo);
 }
 
 TEST(Journal, DamagedJournalIsKeptAndReported)
@@ -238,7 +234,7 @@ TEST(Journal, DamagedJournalIsKeptAndReported)
         if (cut == 10) damaged[20] ^= 1; else damaged.resize(cut);
         std::ofstream(dir.path("j"), std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
         const Snapshot before(paths);
-        auto r = RollBackJournal(dir.path("j"));
+        auto r = RollBackFoundJournal(dir.path("j"));
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().tag, "journal-corrupt");
         EXPECT_TRUE(std::filesystem::exists(dir.path("j")));
@@ -257,11 +253,11 @@ TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
     TempDir dir;
     const SetPaths paths = testing::MakeSet(dir, {0, 0, 0});
     const Snapshot pristine(paths);
-    WriteOptions options{dir.path("journal"), dir.path("originals")};
+    const WriteOptions options;
     ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), options));
     ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(60), options)) << "a second change keeps the first original";
     ASSERT_TRUE(WritePortraits(paths, 2, testing::PatternPortrait(70), options));
-    OriginalsStore store(dir.path("originals"));
+    OriginalsStore store(SetOriginalsFolder(paths));
     EXPECT_EQ(store.kept(paths[0]), (std::vector<int>{1, 2}));
 
     auto one = RestoreOriginals(paths, {1, 0}, options);
@@ -278,18 +274,18 @@ TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
     ASSERT_TRUE(all);
     EXPECT_EQ(all->restored, (std::vector<int>{1, 2}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), pristine.files[i]) << "file " << i;
-    EXPECT_FALSE(std::filesystem::exists(dir.path("journal")));
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 }
 
 TEST(Originals, DamagedRecordOrMovedEntryRestoresNothing)
 {
     TempDir dir;
     const SetPaths paths = testing::MakeSet(dir, {0, 0});
-    WriteOptions options{dir.path("journal"), dir.path("originals")};
+    const WriteOptions options;
     ASSERT_TRUE(WritePortraits(paths, 0, testing::PatternPortrait(50), options));
     ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), options));
     const Snapshot before(paths);
-    OriginalsStore store(dir.path("originals"));
+    OriginalsStore store(SetOriginalsFolder(paths));
     {
         std::fstream f(store.recordPath(paths[2], 1), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(40);

@@ -7,6 +7,7 @@
 #include "library/library_reader.h"
 #include "library/set_access.h"
 #include "picture/picture_io.h"
+#include "tool/installation.h"
 #include "tool/tool.h"
 
 namespace kao::tool {
@@ -23,22 +24,23 @@ struct LockedLibrary {
     library::Library lib;
 };
 
-Result<LockedLibrary> OpenFile(const std::string& path)
+Result<LockedLibrary> OpenFile(const std::string& path, Io& io)
 {
     LockedLibrary locked;
     auto access = library::LockForReading({path});
     if (!access) return access.error();
+    NoteRollBack(io, access->rolledBack);
     locked.access = std::move(*access);
     if (auto s = locked.lib.open(path); !s) return s.error();
     return locked;
 }
 
 // FILE and CG of the command line: the entry read into its grid.
-Result<library::PixelGrid> ReadEntryArgument(const Arguments& a)
+Result<library::PixelGrid> ReadEntryArgument(const Arguments& a, Io& io)
 {
     auto cg = IntegerArgument(a.positional[1], "CG");
     if (!cg) return cg.error();
-    auto locked = OpenFile(a.positional[0]);
+    auto locked = OpenFile(a.positional[0], io);
     if (!locked) return locked.error();
     library::PixelGrid grid;
     if (auto s = locked->lib.read(*cg, grid); !s) return s.error();
@@ -49,7 +51,7 @@ Result<library::PixelGrid> ReadEntryArgument(const Arguments& a)
 
 int CmdInfo(const Arguments& a, Io& io)
 {
-    auto lib = OpenFile(a.positional[0]);
+    auto lib = OpenFile(a.positional[0], io);
     if (!lib) return Report(io, lib.error());
     const library::LibraryHeader& h = lib->lib.tables().header;
     std::string tag;
@@ -61,7 +63,7 @@ int CmdInfo(const Arguments& a, Io& io)
 
 int CmdList(const Arguments& a, Io& io)
 {
-    auto lib = OpenFile(a.positional[0]);
+    auto lib = OpenFile(a.positional[0], io);
     if (!lib) return Report(io, lib.error());
     const int count = lib->lib.tables().header.entryCount;
     for (int cg = 0; cg < count; ++cg) {
@@ -78,7 +80,7 @@ int CmdList(const Arguments& a, Io& io)
 
 int CmdGrid(const Arguments& a, Io& io)
 {
-    auto grid = ReadEntryArgument(a);
+    auto grid = ReadEntryArgument(a, io);
     if (!grid) return Report(io, grid.error());
     const std::string& out = a.positional[2];
     if (!a.has("overwrite") && library::FileExists(out))
@@ -89,7 +91,7 @@ int CmdGrid(const Arguments& a, Io& io)
 
 int CmdExport(const Arguments& a, Io& io)
 {
-    auto grid = ReadEntryArgument(a);
+    auto grid = ReadEntryArgument(a, io);
     if (!grid) return Report(io, grid.error());
     if (grid->width == 0 || grid->height == 0)
         return Report(io, MakeError("picture-empty", "CG " + a.positional[1] + " 的可见尺寸为 0，没有图片可导出"));
@@ -99,7 +101,7 @@ int CmdExport(const Arguments& a, Io& io)
 
 int CmdExportAll(const Arguments& a, Io& io)
 {
-    auto lib = OpenFile(a.positional[0]);
+    auto lib = OpenFile(a.positional[0], io);
     if (!lib) return Report(io, lib.error());
     const QString dir = Q(a.positional[1]);
     if (!QDir().mkpath(dir)) return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + a.positional[1]));

@@ -34,8 +34,8 @@ Result<QImage> LoadSlotBmp(const QString& path, int slot)
     if (auto problem = CheckBmpHeader(*bytes, slot)) return MakeError("bmp-header", problem->toStdString());
     // Compressed, truncated or otherwise unloadable files get past the header checks.
     auto image = picture::DecodePicture(*bytes, path, "bmp");
-    if (!image) return image.error();
-    if (image->size() != SlotSize(slot))
+    if (!image && image.error().tag != "invalid-picture") return image.error();
+    if (!image || image->size() != SlotSize(slot))
         return MakeError("bmp-unloadable", (u"图片文件无法载入（文件损坏或格式不受支持）："_s + path).toStdString());
     return image;
 }

@@ -47,9 +47,14 @@ QString SharedEntriesNotice(const app::PathSet& paths, LibrarySet set, int cg)
         const library::PortraitDims& d = library::kPortraitDims[s];
         write.pictures[s] = library::Picture{d.width, d.height, std::vector<uint8_t>(std::size_t(d.width) * d.height * 4)};
     }
-    const auto shared = library::SharedEntries(files, {write});
+    auto shared = library::SharedEntries(files, {write});
     if (shared.empty()) return {};
+    // A message box lists a few; the count says how many there are.
+    constexpr std::size_t kListed = 8;
+    const std::size_t count = shared.front().others.size();
+    if (count > kListed) shared.front().others.resize(kListed);
     return u"这个头像与 "_s + QString::fromStdString(library::DescribeShared(shared.front())) +
+           (count > kListed ? u" 等 "_s + QString::number(count) + u" 个头像"_s : QString()) +
            u" 共用同一图像数据，保存会同时改变它们。"_s;
 }
 

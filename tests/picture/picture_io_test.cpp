@@ -33,6 +33,18 @@ QImage Noise(int w, int h)
     return image;
 }
 
+// The smallest GIF: one pixel, two colours; without its last byte it has no trailer.
+QString Gif(const QTemporaryDir& dir, const QString& name, bool whole)
+{
+    static const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                         0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                                         0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(reinterpret_cast<const char*>(kGif), whole ? sizeof kGif : sizeof kGif - 1);
+    return f.fileName();
+}
+
 QString Saved(const QTemporaryDir& dir, const QString& name, const char* format, double keep = 1.0)
 {
     const QString path = dir.filePath(name);
@@ -53,10 +65,10 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
         {"PNG", [&] { return Saved(dir, u"a.png"_s, "PNG"); }, nullptr},
         {"BMP", [&] { return Saved(dir, u"a.bmp"_s, "BMP"); }, nullptr},
         {"JPEG", [&] { return Saved(dir, u"a.jpg"_s, "JPG"); }, nullptr},
-        {"GIF", [&] { return Saved(dir, u"a.gif"_s, "GIF"); }, nullptr},
+        {"GIF", [&] { return Gif(dir, u"a.gif"_s, true); }, nullptr},
         {"BMP without its last rows", [&] { return Saved(dir, u"b.bmp"_s, "BMP", 0.9); }, "picture-truncated"},
         {"JPEG cut off", [&] { return Saved(dir, u"b.jpg"_s, "JPG", 0.6); }, "picture-truncated"},
-        {"GIF without its trailer", [&] { return Saved(dir, u"b.gif"_s, "GIF", 0.95); }, "picture-truncated"},
+        {"GIF without its trailer", [&] { return Gif(dir, u"b.gif"_s, false); }, "picture-truncated"},
         {"PNG cut off", [&] { return Saved(dir, u"b.png"_s, "PNG", 0.5); }, "invalid-picture"},
         {"a pipe", [&] {
              const QString p = dir.filePath(u"pipe.png"_s);
@@ -94,7 +106,7 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
         auto loaded = LoadPicture(path);
         if (!c.tag) {
             ASSERT_TRUE(loaded) << c.name << ": " << loaded.error().message;
-            EXPECT_EQ(loaded->size(), QSize(240, 240)) << c.name;
+            EXPECT_EQ(loaded->size(), std::string(c.name) == "GIF" ? QSize(1, 1) : QSize(240, 240)) << c.name;
             continue;
         }
         ASSERT_FALSE(loaded) << c.name;

@@ -89,6 +89,9 @@ Result<ImagingPicture> LoadImagingPicture(const QString& fileName)
     if (!ImagingStarted())
         return MakeError("imaging-stopped", "图像服务未启动。");
     auto image = picture::LoadPicture(TrimmedFileName(fileName));
+    // Too large a picture says so with its size and the limit; anything else the service could
+    // not take is an invalid picture, as the windows expect, with the loader's reason.
+    if (!image && image.error().tag != "picture-too-large") return MakeError("invalid-picture", image.error().message);
     if (!image) return image.error();
     return ImagingPicture(std::move(*image));
 }

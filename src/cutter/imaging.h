@@ -54,9 +54,9 @@ private:
 QString TrimmedFileName(const QString& fileName);
 
 // Loads the file named with leading and trailing spaces removed, through the picture loader.
-// Fails with "imaging-stopped" while no start is outstanding, "invalid-picture" when nothing can
-// decode the file, and with the loader's other errors (a file that is cut off, too large a
-// picture, not a regular file), each naming the file.
+// Fails with "imaging-stopped" while no start is outstanding, "picture-too-large" (with its size
+// and the limit) for a picture past the loader's limit, and "invalid-picture" for anything else
+// the loader refuses (undecodable, cut off, missing, not a regular file), naming the file.
 Result<ImagingPicture> LoadImagingPicture(const QString& fileName);
 
 // A drawing surface on a window picture: on its kept image, where what is drawn stays, or on a

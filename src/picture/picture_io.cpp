@@ -7,6 +7,7 @@
 #include <QImageWriter>
 
 #include <bit>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -175,7 +176,6 @@ Result<QByteArray> ReadPictureFile(const QString& path)
 
 Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const QByteArray& format)
 {
-    if (!Complete(bytes)) return Truncated(path);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -183,13 +183,17 @@ Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const
     reader.setDecideFormatFromContent(format.isEmpty());
     reader.setAutoTransform(false);
     reader.setAllocationLimit(kMaxPictureMegabytes);
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // A reader that gives no size for a header alone: a BMP's header still says it.
+    if (!size.isValid() && bytes.startsWith("BM") && bytes.size() >= 26)
+        size = QSize(std::abs(library::ReadI32(U(bytes) + 18)), std::abs(library::ReadI32(U(bytes) + 22)));
     constexpr qint64 kLimitBytes = qint64{kMaxPictureMegabytes} << 20;
     if (size.isValid() && qint64{size.width()} * size.height() * 4 > kLimitBytes)
         return MakeError("picture-too-large",
                          S(u"图片太大，无法处理："_s + path + u"（"_s + QString::number(size.width()) + u"×"_s +
                            QString::number(size.height()) + u" 像素；上限为 "_s + QString::number(kMaxPictureMegabytes) +
                            u" MB 像素数据，即约 "_s + QString::number(kLimitBytes / 4 / 1000000) + u" 百万像素）"_s));
+    if (!Complete(bytes)) return Truncated(path);
     QImage image = reader.read();
     if (image.isNull())
         return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（"_s + reader.errorString() + u"）"_s));

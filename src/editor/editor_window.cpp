@@ -61,7 +61,7 @@ void SetStatus(QLabel* label, const QString& text, QColor colour)
 
 }  // namespace
 
-EditorWindow::EditorWindow(Edition edition, const app::PathSet& paths, EditorHost& host, EditorTools tools,
+EditorWindow::EditorWindow(Edition edition, const config::PathSet& paths, EditorHost& host, EditorTools tools,
                            QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint),
       edition_(edition),

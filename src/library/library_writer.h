@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/edition.h"
+#include "common/portrait.h"
 #include "common/result.h"
 #include "library/journal.h"
 #include "library/portrait_grid.h"

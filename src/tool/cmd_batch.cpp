@@ -34,7 +34,7 @@ Result<SetInstallation> ResolveSet(const Arguments& a)
     if (!set) return set.error();
     auto paths = ResolveInstallation(a);
     if (!paths) return paths.error();
-    return SetInstallation{*set, app::LibrarySetPaths(*paths, *set)};
+    return SetInstallation{*set, config::LibrarySetPaths(*paths, *set)};
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ int CmdExportSet(const Arguments& a, Io& io)
 {
     auto target = ResolveSet(a);
     if (!target) return Report(io, target.error());
-    auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, app::ProgramAccessOptions());
+    auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, config::ProgramAccessOptions());
     if (!access) return Report(io, access.error());
     NoteRollBack(io, access->rolledBack);
     auto summary = ExportSet(target->paths, QString::fromStdString(a.positional[0]), a.has("overwrite"),
@@ -65,12 +65,12 @@ int CmdImportSet(const Arguments& a, Io& io)
     std::optional<library::SetAccess> reading;
     std::optional<library::SetWriter> writer;
     if (dryRun) {
-        auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, app::ProgramAccessOptions());
+        auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, config::ProgramAccessOptions());
         if (!access) return Report(io, access.error());
         NoteRollBack(io, access->rolledBack);
         reading = std::move(*access);
     } else {
-        auto opened = library::SetWriter::Open(target->paths, app::ProgramWriteOptions());
+        auto opened = library::SetWriter::Open(target->paths, config::ProgramWriteOptions());
         if (!opened) return Report(io, opened.error());
         NoteRollBack(io, opened->rolledBack());
         writer = std::move(*opened);
@@ -110,7 +110,7 @@ int CmdRestore(const Arguments& a, Io& io)
     }
     auto target = ResolveSet(a);
     if (!target) return Report(io, target.error());
-    auto writer = library::SetWriter::Open(target->paths, app::ProgramWriteOptions());
+    auto writer = library::SetWriter::Open(target->paths, config::ProgramWriteOptions());
     if (!writer) return Report(io, writer.error());
     NoteRollBack(io, writer->rolledBack());
     auto report = writer->restore(cgs);

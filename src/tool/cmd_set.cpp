@@ -14,7 +14,7 @@ int CmdPaths(const Arguments& a, Io& io)
 {
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
-    const app::PathSet& p = *paths;
+    const config::PathSet& p = *paths;
     io.out << "game=" << p.gameFolder.toStdString() << "\nadded=" << p.addedFolder.toStdString()
            << "\nedit_data=" << p.editDataPath.toStdString() << "\nmain_l=" << p.mainLibrary[0].toStdString()
            << "\nmain_m=" << p.mainLibrary[1].toStdString() << "\nmain_s=" << p.mainLibrary[2].toStdString()
@@ -45,7 +45,7 @@ int CmdWrite(const Arguments& a, Io& io)
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
     // From here until the journal is gone, the set is ours alone.
-    auto writer = library::SetWriter::Open(app::LibrarySetPaths(*paths, *set), app::ProgramWriteOptions());
+    auto writer = library::SetWriter::Open(config::LibrarySetPaths(*paths, *set), config::ProgramWriteOptions());
     if (!writer) return Report(io, writer.error());
     NoteRollBack(io, writer->rolledBack());
     const auto shared = writer->shared({write});

@@ -3,14 +3,14 @@
 #include "platform/program_folder.h"
 
 namespace kao::tool {
-Result<app::PathSet> ResolveInstallation(const Arguments& a)
+Result<config::PathSet> ResolveInstallation(const Arguments& a)
 {
     auto edition = EditionOption(a);
     if (!edition) return edition.error();
     platform::CommonOptions options;
     if (auto home = a.value("home")) options.home = QString::fromStdString(*home);
     platform::InitProgramFolder(options);
-    return app::ResolvePathSet(*edition);
+    return config::ResolvePathSet(*edition);
 }
 
 void NoteRollBack(Io& io, bool rolledBack)

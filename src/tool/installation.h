@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/path_set.h"
-#include "app/save_journal.h"
+#include "config/path_set.h"
+#include "config/save_journal.h"
 #include "common/result.h"
 #include "library/library_writer.h"
 #include "tool/arguments.h"
@@ -14,7 +14,7 @@
 namespace kao::tool {
 
 // --home and --edition, then the path set as the editor resolves it at start-up.
-Result<app::PathSet> ResolveInstallation(const Arguments& a);
+Result<config::PathSet> ResolveInstallation(const Arguments& a);
 
 // The notice on stderr when taking a set's lock rolled back an interrupted save first.
 void NoteRollBack(Io& io, bool rolledBack);

@@ -32,7 +32,7 @@
 #include "library/le.h"
 #include "platform/program_folder.h"
 #include "platform/file_system.h"
-#include "platform/testing_dialogs.h"
+#include "testing_dialogs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -248,7 +248,7 @@ TEST(EditorSave, NoTargetWritesTheSlotFilesButNoLibrary)
     // A target of none cannot come from the browser after start-up; put the editor on a host
     // whose target is none.
     struct NoTarget : EditorHost {
-        browser::SaveTarget saveTarget() const override { return browser::SaveTarget::None; }
+        game::SaveTarget saveTarget() const override { return game::SaveTarget::None; }
         void portraitSaved() override {}
         void editorLeft() override {}
         void hidePreview() override {}

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_writer.h"
+#include "config/settings_writer.h"
 #include "library/le.h"
 
 using namespace Qt::StringLiterals;
@@ -140,12 +140,12 @@ TEST(FilesWrittenWhole, FullDiskLeavesTheEarlierFileAndSaysSo)
         const char* name;
         std::function<Status(const QString&)> write;
     };
-    app::SettingsValues settings;
+    config::SettingsValues settings;
     settings.gameFolder = u"/games/a folder with a long name/"_s;
     settings.addedFolder = settings.gameFolder;
     settings.editDataPath = settings.gameFolder + u"EDATA000.13S"_s;
     const Case cases[] = {
-        {"Set.ini", [&](const QString& p) { return app::WriteSettingsFile(p, settings); }},
+        {"Set.ini", [&](const QString& p) { return config::WriteSettingsFile(p, settings); }},
         {"a picture", [](const QString& p) { return SavePicture(Noise(240, 240), p, true); }},
         {"a file written whole", [](const QString& p) { return WriteWholeFile(p, QByteArray(4096, 'x')); }},
     };

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/settings_writer.h"
+#include "config/settings_writer.h"
 #include "library/corner_mask.h"
 #include "library/format.h"
 #include "library/library_builder.h"
@@ -29,11 +29,11 @@ const char* const kLetters[3] = {"L", "M", "S"};
 void WriteSettings(const std::string& home, const std::string& game)
 {
     QDir().mkpath(QString::fromStdString(home));
-    app::SettingsValues values;
+    config::SettingsValues values;
     values.gameFolder = QString::fromStdString(game);
     values.addedFolder = QString::fromStdString(game);
     values.editDataPath = QString::fromStdString(home + "/EDATA000.13S");
-    if (!app::WriteSettingsFile(QString::fromStdString(home + "/Set.ini"), values)) throw std::runtime_error("Set.ini");
+    if (!config::WriteSettingsFile(QString::fromStdString(home + "/Set.ini"), values)) throw std::runtime_error("Set.ini");
 }
 
 void SavePattern(const std::string& path, int s, int seed)

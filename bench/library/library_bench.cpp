@@ -147,7 +147,6 @@ void BM_SaveBeforeFlush(benchmark::State& state)
         if (!b.writeTo(paths[s])) std::abort();
     }
     WriteOptions options;
-    options.journalPath = (dir / "journal").string();
     options.flush = false;
     for (auto _ : state)
         if (!WritePortraits(paths, 3, pictures, options)) state.SkipWithError("save failed");

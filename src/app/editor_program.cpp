@@ -125,7 +125,7 @@ void EditorProgram::setEditorFactory(std::function<browser::PortraitEditor*()> f
 void EditorProgram::start(bool withSplash)
 {
     config::ProgramPaths() = config::ResolvePathSet(edition_);
-    if (auto rolled = config::RollBackInterruptedSave(); !rolled)
+    if (auto rolled = config::RollBackInterruptedSave(config::ProgramPaths()); !rolled)
         Dialogs().ShowMessage(nullptr, {MessageIcon::Error, u"提示"_s, Q(rolled.error().message)});
     else if (*rolled)
         Dialogs().ShowMessage(nullptr, {MessageIcon::Information, u"提示"_s,

@@ -48,7 +48,9 @@ void BrowserModel::setScript(text::Script script)
 
 void BrowserModel::fill(int page)
 {
-    reader_.open(path(PortraitSize::M));
+    const auto lock = LockForReading({path(PortraitSize::M)});
+    if (lock) reader_.open(path(PortraitSize::M));
+    else reader_.close();  // a set that is being written or half-written shows empty cells
     currentPage_ = page;
     const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);
     for (int j = 0; j < game::kCellCount; ++j) {
@@ -64,7 +66,9 @@ void BrowserModel::fill(int page)
 
 void BrowserModel::redrawCell(int cell)
 {
-    reader_.open(path(PortraitSize::M));
+    const auto lock = LockForReading({path(PortraitSize::M)});
+    if (lock) reader_.open(path(PortraitSize::M));
+    else reader_.close();
     if (cell < 0 || cell >= game::kCellCount || !cells_[cell].cg) return;
     cells_[cell].picture = reader_.read(*cells_[cell].cg);
 }
@@ -80,6 +84,8 @@ std::optional<int> BrowserModel::cellCg(int cell) const
 std::array<QImage, 3> BrowserModel::readPortrait(int cg)
 {
     std::array<QImage, 3> pictures;
+    const auto lock = LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)});
+    if (!lock) return pictures;
     for (int s = 0; s < 3; ++s) {
         const auto size = static_cast<PortraitSize>(s);
         pictures[s] = reader_.open(path(size)) ? reader_.read(cg) : QImage();

@@ -2,16 +2,14 @@
 
 #include <QFile>
 
-#include "library/journal.h"
+#include <algorithm>
+
+#include "library/file.h"
+
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 
 namespace kao::config {
-
-QString SaveJournalPath() { return platform::ProgramFile(QString::fromUtf16(kSaveJournalName)); }
-
-QString OriginalsFolder() { return platform::ProgramFile(QString::fromUtf16(kOriginalsFolderName)); }
-
 namespace {
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -25,19 +23,40 @@ library::SetPaths LibrarySetPaths(const PathSet& paths, LibrarySet set)
     return out;
 }
 
-library::WriteOptions ProgramWriteOptions()
+library::AccessOptions ProgramAccessOptions()
 {
-    library::WriteOptions options;
-    options.journalPath = Native(SaveJournalPath());
-    options.originalsFolder = Native(OriginalsFolder());
+    library::AccessOptions options;
+    options.legacyJournal = Native(platform::ProgramFile(QString::fromUtf16(kLegacyJournalName)));
     return options;
 }
 
-Result<bool> RollBackInterruptedSave()
+library::WriteOptions ProgramWriteOptions()
 {
-    auto r = library::RollBackJournal(QFile::encodeName(SaveJournalPath()).toStdString());
-    if (!r) return r.error();
-    return *r == library::RollBack::RolledBack;
+    library::WriteOptions options;
+    static_cast<library::AccessOptions&>(options) = ProgramAccessOptions();
+    options.legacyOriginals = Native(platform::ProgramFile(QString::fromUtf16(kLegacyOriginalsName)));
+    return options;
+}
+
+Result<bool> RollBackInterruptedSave(const PathSet& paths)
+{
+    bool rolled = false;
+    library::AccessOptions options = ProgramAccessOptions();
+    for (LibrarySet set : {LibrarySet::Main, LibrarySet::Added}) {
+        const library::SetPaths files = LibrarySetPaths(paths, set);
+        if (!std::all_of(files.begin(), files.end(), [](const std::string& f) { return library::FileExists(f); })) continue;
+        auto r = library::RollBackInterruptedSaves(files, options);
+        if (!r) return r.error();
+        rolled = rolled || *r;
+        options.legacyJournal.clear();  // handled by the first set
+    }
+    // With no set present, the earlier version's journal is still rolled back.
+    if (!options.legacyJournal.empty()) {
+        auto r = library::RollBackFoundJournal(options.legacyJournal, options.wait);
+        if (!r) return r.error();
+        rolled = rolled || *r == library::RollBack::RolledBack;
+    }
+    return rolled;
 }
 
 }  // namespace kao::config

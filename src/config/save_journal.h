@@ -1,6 +1,8 @@
 #pragma once
-// Files of the save in the program folder. The journal of an unfinished save lives in the program folder under one name for every
-// program (editor and kaotool), so whichever starts next rolls it back.
+// The program's side of safe library access: the three files of a set as paths for the engine,
+// and what earlier versions left in the program folder (the journal of an interrupted save and
+// the originals store), which the engine rolls back and merges once. The journal and the
+// originals store themselves live beside the set they protect.
 
 #include <QString>
 
@@ -10,20 +12,19 @@
 
 namespace kao::config {
 
-inline constexpr char16_t kSaveJournalName[] = u"kaoedit-save.journal";
-
-QString SaveJournalPath();
-
-// The originals store: the first bytes of every entry a save changes, kept for restoring.
-inline constexpr char16_t kOriginalsFolderName[] = u"originals";
-QString OriginalsFolder();
+// Where earlier versions kept them, in the program folder.
+inline constexpr char16_t kLegacyJournalName[] = u"kaoedit-save.journal";
+inline constexpr char16_t kLegacyOriginalsName[] = u"originals";
 
 // The three files of a set as paths for the library engine.
 library::SetPaths LibrarySetPaths(const PathSet& paths, LibrarySet set);
-// Every write into the libraries goes through the program folder's journal and keeps originals.
+// For readers: also roll back the program folder's journal of an earlier version.
+library::AccessOptions ProgramAccessOptions();
+// For writers: that, and merge the program folder's originals of an earlier version.
 library::WriteOptions ProgramWriteOptions();
 
-// Rolls back a journal left by an interrupted save. Returns true when it did so.
-Result<bool> RollBackInterruptedSave();
+// Rolls back every interrupted save that concerns the path set's libraries (sets whose files are
+// all present). Returns true when it did roll one back.
+Result<bool> RollBackInterruptedSave(const PathSet& paths);
 
 }  // namespace kao::config

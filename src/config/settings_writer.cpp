@@ -1,9 +1,10 @@
 #include "config/settings_writer.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QStringEncoder>
 
 #include "config/settings_file.h"
+#include "library/file.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,9 +36,12 @@ QByteArray SettingsFileBytes(const SettingsValues& v)
 Status WriteSettingsFile(const QString& path, const SettingsValues& values)
 {
     const QByteArray bytes = SettingsFileBytes(values);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return MakeError("settings-unwritable", (path + u" 无法写入："_s + file.errorString()).toStdString());
+    // Written whole, flushed and renamed into place: a full disk leaves the earlier file.
+    if (auto s = library::WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                                              reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                              static_cast<std::size_t>(bytes.size()));
+        !s)
+        return MakeError("settings-unwritable", (path + u" 无法写入："_s + QString::fromStdString(s.error().message)).toStdString());
     return Ok();
 }
 

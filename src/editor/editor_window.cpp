@@ -214,12 +214,16 @@ void EditorWindow::browsePicture()
     }
     const Status opened = tools_.cut(path, *this);
     if (opened) return;
-    if (opened.error().tag == "invalid-picture") {
-        QWidget* cutting = tools_.cuttingWindow ? tools_.cuttingWindow() : nullptr;
-        Critical(cutting ? cutting : this, u"无效图片"_s);
-    } else if (opened.error().tag == "imaging-start") {
+    if (opened.error().tag == "imaging-start") {
         host_.endProgram();  // the failed start has said so already
+        return;
     }
+    // The cutting window shows without the picture; the box about it belongs to that window. A
+    // cut-off file, too large a picture, something that is no file: say which and why.
+    QWidget* cutting = tools_.cuttingWindow ? tools_.cuttingWindow() : nullptr;
+    Critical(cutting ? cutting : this, opened.error().tag == "invalid-picture"
+                                           ? u"无效图片"_s
+                                           : QString::fromStdString(opened.error().message));
 }
 
 void EditorWindow::openColourWindow()
@@ -233,8 +237,11 @@ void EditorWindow::openColourWindow()
 
 void EditorWindow::save()
 {
-    if (Dialogs().ShowMessage(this, {MessageIcon::None, u"保存提示"_s, u"确定要保存或更新有头像吗？"_s,
-                               platform::MessageButtons::YesNo}) != platform::MessageAnswer::Yes)
+    QString question = u"确定要保存或更新有头像吗？"_s;
+    if (const auto cg = CgFromText(txCg_[1]->text()))
+        if (const QString shared = SharedEntriesNotice(paths_, set_, *cg); !shared.isEmpty()) question += u"\n\n"_s + shared;
+    if (Dialogs().ShowMessage(this, {MessageIcon::None, u"保存提示"_s, question, platform::MessageButtons::YesNo}) !=
+        platform::MessageAnswer::Yes)
         return;
     SaveRequest request{&slots_, txCg_[1]->text(), set_, host_.saveTarget(), &paths_};
     if (auto s = SavePortrait(request); !s) {

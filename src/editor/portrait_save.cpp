@@ -7,6 +7,7 @@
 #include "common/number_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
+#include "library/format.h"
 #include "library/library_writer.h"
 #include "platform/file_attributes.h"
 #include "platform/paths.h"
@@ -35,6 +36,28 @@ std::optional<int> CgFromText(const QString& text)
     if (!n.found || !(std::fabs(n.value) <= 1e9)) return std::nullopt;
     return RoundHalfEven(n.value);
 }
+
+QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg)
+{
+    const library::SetPaths files = config::LibrarySetPaths(paths, set);
+    auto access = library::LockForReading({files.begin(), files.end()}, config::ProgramAccessOptions());
+    if (!access) return {};
+    library::PortraitWrite write{cg, {}};
+    for (int s = 0; s < 3; ++s) {
+        const library::PortraitDims& d = library::kPortraitDims[s];
+        write.pictures[s] = library::Picture{d.width, d.height, std::vector<uint8_t>(std::size_t(d.width) * d.height * 4)};
+    }
+    auto shared = library::SharedEntries(files, {write});
+    if (shared.empty()) return {};
+    // A message box lists a few; the count says how many there are.
+    constexpr std::size_t kListed = 8;
+    const std::size_t count = shared.front().others.size();
+    if (count > kListed) shared.front().others.resize(kListed);
+    return u"这个头像与 "_s + QString::fromStdString(library::DescribeShared(shared.front())) +
+           (count > kListed ? u" 等 "_s + QString::number(count) + u" 个头像"_s : QString()) +
+           u" 共用同一图像数据，保存会同时改变它们。"_s;
+}
+
 Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
 {
     UnlockLibraries(paths);

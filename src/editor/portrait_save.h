@@ -30,6 +30,10 @@ Status SavePortrait(const SaveRequest& request);
 // was never changed, so there is nothing to put back.
 Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg);
 
+// The other CGs that a save of cg into its set changes too, because they share its entries in
+// the library files, as a sentence for the question before the save; empty when there are none.
+QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg);
+
 // The CG number of the editor's number box: its numeric value, rounded half to even.
 std::optional<int> CgFromText(const QString& text);
 

@@ -27,6 +27,12 @@ constexpr int kHiddenOffset = 104;
 constexpr std::array<int, kRowCount> kRowY{24, 80, 104, 128, 184, 208, 232};
 constexpr int kGameFolderY = 56;
 constexpr int kAddedFolderY = 152;
+// The Wine prefix row beside ck_NOAUTO, between the two frames: the caption over Frame1's path
+// column, the box ending at x 737 with Frame1's browse buttons.
+constexpr int kPrefixY = 78;
+constexpr int kPrefixCaptionX = 8 + kPathX;
+constexpr int kPrefixBoxX = 224;
+constexpr int kPrefixBoxWidth = 737 - kPrefixBoxX;
 
 constexpr QRgb kPathBack = qRgb(255, 255, 192);
 constexpr QRgb kFolderBack = qRgb(224, 224, 224);
@@ -131,6 +137,10 @@ SetWindow::SetWindow(SettingsTool& tool, QWidget* parent)
     ck_NOAUTO = new QCheckBox(u"手动指定路径"_s, this);
     ck_NOAUTO->setObjectName(u"ck_NOAUTO"_s);
     ck_NOAUTO->setGeometry(8, 80, 121, 17);
+    Label4 = MakeLabel(this, u"Label4"_s, QString::fromUtf16(kPrefixCaption),
+                       {kPrefixCaptionX, kPrefixY, kPrefixBoxX - kPrefixCaptionX, kRowHeight});
+    Text4 = MakeBox(this, u"Text4"_s, {kPrefixBoxX, kPrefixY, kPrefixBoxWidth, kRowHeight});
+    SetBoxColours(Text4, kFolderBack, kFolderText, true);
     BuildFrame1();
     Command1 = MakeButton(this, u"Command1"_s, u"读取配置文件"_s, {296, 456, 121, 33});
     Command5 = MakeButton(this, u"Command5"_s, u"保存到SET.INI"_s, {424, 456, 121, 33});
@@ -237,6 +247,12 @@ void SetWindow::ShowTool()
     }
     Frame1->setEnabled(manual);
     Command2->setEnabled(manual);
+
+    // The prefix belongs to the registry mode: greyed while the paths are given by hand.
+    const auto& prefix = tool_.winePrefix();
+    ShowPath(Text4, !prefix ? QString() : prefix->isEmpty() ? QString::fromUtf16(kNoPrefixFound) : *prefix);
+    Label4->setEnabled(!tool_.manual());
+    Text4->setEnabled(!tool_.manual());
 
     ShowPath(Text3[0], tool_.GAMEPATH());
     ShowPath(Text3[1], tool_.EDITKAOPATH());

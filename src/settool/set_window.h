@@ -45,6 +45,8 @@ private:
     QGroupBox* Frame1 = nullptr;
     QGroupBox* Frame2 = nullptr;
     QCheckBox* ck_NOAUTO = nullptr;
+    QLabel* Label4 = nullptr;     // caption of the Wine prefix box
+    QLineEdit* Text4 = nullptr;   // the Wine prefix the registry was read from
     QLabel* Label3 = nullptr;
     std::array<QLabel*, kRowCount> Label1{};
     std::array<QLineEdit*, kRowCount> Text1{};

@@ -20,9 +20,11 @@ QString Key(config::SettingKey key)
 }
 
 // The tool serves both editions but always asks the base game's installer key.
+constexpr Edition kRegistryEdition = Edition::Base;
+
 QString RegistryGameFolder()
 {
-    return config::RegistryGameFolder(Edition::Base);
+    return config::RegistryGameFolder(kRegistryEdition);
 }
 
 // A folder from the browser ends with exactly one separator: file names are appended directly.
@@ -85,6 +87,7 @@ void SettingsTool::ReadSettings()
     if (config::PathModeOf(config::SettingNumber(LoadIni(file, autoReadPath))) == config::PathMode::Registry) {
         manual_ = false;
         ED(1);
+        winePrefix_ = config::ChooseGamePrefix(kRegistryEdition);
         gamePath_ = RegistryGameFolder();
         editKaoPath_ = gamePath_;
         wjdat_ = config::UnderDocuments(QString::fromUtf16(config::kDocumentsEditData));

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace kao::settool {
 
@@ -55,6 +56,9 @@ inline constexpr char16_t kStatusMissing[] = u"文件未找到";
 inline constexpr char16_t kNoSettingsFile[] = u"没有找到SET.INI 文件，请将此文件放在编辑器同一目录!";
 inline constexpr char16_t kSettingsUnreadable[] = u"无法加载配置文件！";
 inline constexpr char16_t kSaved[] = u"保存完成!";
+// Beside the registry mode's check box: which Wine prefix the registry was read from.
+inline constexpr char16_t kPrefixCaption[] = u"Wine 前缀：";
+inline constexpr char16_t kNoPrefixFound[] = u"未找到含游戏注册表项的 Wine 前缀";
 
 class SettingsTool {
 public:
@@ -94,6 +98,9 @@ public:
     bool manual() const { return manual_; }
     bool manualControlsEnabled() const { return manualControlsEnabled_; }
     bool rereadFlag() const { return reread_; }
+    // The Wine prefix the last registry-mode read took the game folder from: nullopt before the
+    // first such read, empty when no prefix holds the key.
+    const std::optional<QString>& winePrefix() const { return winePrefix_; }
     const FileRow& row(int i) const { return rows_[static_cast<size_t>(i)]; }
     // The Set.ini this tool reads and writes.
     QString SettingsFile() const;
@@ -113,6 +120,7 @@ private:
     bool manual_ = false;
     bool manualControlsEnabled_ = false;
     bool reread_ = true;
+    std::optional<QString> winePrefix_;
     std::array<FileRow, kRows.size()> rows_{};
 };
 

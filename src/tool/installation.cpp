@@ -1,9 +1,5 @@
 #include "tool/installation.h"
 
-#include <QFile>
-
-#include "config/save_journal.h"
-#include "platform/paths.h"
 #include "platform/program_folder.h"
 
 namespace kao::tool {
@@ -17,12 +13,9 @@ Result<config::PathSet> ResolveInstallation(const Arguments& a)
     return config::ResolvePathSet(*edition);
 }
 
-Status RollBackPendingSave(Io& io)
+void NoteRollBack(Io& io, bool rolledBack)
 {
-    auto rolled = config::RollBackInterruptedSave();
-    if (!rolled) return rolled.error();
-    if (*rolled) io.err << "kaotool: an interrupted save was rolled back first\n";
-    return Ok();
+    if (rolledBack) io.err << "kaotool: an interrupted save was rolled back first\n";
 }
 
 }  // namespace kao::tool

@@ -175,7 +175,8 @@ void WindowsStay::flows(Closing closing)
         QStringList messages;
         for (std::size_t i = before; i < driver.met().size(); ++i) {
             const ModalDriver::Met& met = driver.met()[i];
-            if (met.kind == u"message"_s) messages << met.text;
+            // A message's first line: what follows it (a save's notice of shared entries) is not the point here.
+            if (met.kind == u"message"_s) messages << met.text.section(u'\n', 0, 0);
             // The file dialog belongs to the editor, whose button or slot asked for it.
             QWidget* owner = met.kind == u"file"_s ? editor() : flow.owner ? flow.owner() : met.owner.data();
             EXPECT_EQ(met.owner.data(), owner) << flow.name << ": " << met.text.toStdString();

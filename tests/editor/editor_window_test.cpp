@@ -286,6 +286,9 @@ TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
         s.dialogs.shown.clear();
         s.editor().save();
         EXPECT_EQ(s.messages().back(), u"写入完成"_s);
+        // The installation's added CGs share eight entries: the question says which others change.
+        EXPECT_TRUE(s.messages().front().startsWith(u"确定要保存或更新有头像吗？\n\n这个头像与 CG "_s)) << s.messages().front().toStdString();
+        EXPECT_TRUE(s.messages().front().contains(u"共用同一图像数据"_s)) << s.messages().front().toStdString();
         EXPECT_EQ(s.program->model().cells()[5].picture.pixelColor(40, 60), colour) << "the browser's cell is redrawn";
         EXPECT_EQ(s.program->model().cells()[5].picture.pixelColor(40, 0), QColor(Qt::white)) << "upright";
         s.editor().leave();

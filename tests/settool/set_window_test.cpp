@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -78,6 +79,8 @@ TEST_F(SetWindowTest, FixedCentredWindowWithTheControlsAtTheirPlaces)
         {u"Text1(0)", {152, 32}, nullptr},
         {u"Check3(0)", {680, 32}, u"隐藏"},
         {u"ck_NOAUTO", {8, 80}, u"手动指定路径"},
+        {u"Label4", {152, 78}, nullptr},
+        {u"Text4", {224, 78}, nullptr},
         {u"Frame1", {8, 104}, nullptr},
         {u"Text3(0)", {152, 160}, nullptr},
         {u"Command3(1)", {688, 256}, u"浏览"},
@@ -100,6 +103,30 @@ TEST_F(SetWindowTest, FixedCentredWindowWithTheControlsAtTheirPlaces)
     }
     EXPECT_EQ(Control<QLineEdit>(u"Text1(3)"_s)->width(), 345);
     EXPECT_EQ(Control<QLineEdit>(u"Text3(1)"_s)->width(), 529);
+    EXPECT_EQ(Control<QLineEdit>(u"Text4"_s)->geometry().right(), 736) << "ends with the browse buttons";
+}
+
+// Beside the registry mode's check box: the prefix the registry was read from, or that none holds
+// the game; greyed while the paths are given by hand.
+TEST_F(SetWindowTest, PrefixBoxShowsWhereTheRegistryWasRead)
+{
+    const QLineEdit* box = Control<QLineEdit>(u"Text4"_s);
+    EXPECT_EQ(Control<QLabel>(u"Label4"_s)->text(), QString::fromUtf16(kPrefixCaption));
+    EXPECT_EQ(box->text(), QString()) << "nothing read yet";
+    EXPECT_TRUE(box->isReadOnly());
+
+    ASSERT_TRUE(WriteBytes(settingsPath(), ModeSettings(1)));
+    Click(u"Command1"_s);
+    EXPECT_EQ(box->text(), prefix_.root());
+    EXPECT_TRUE(box->isEnabled());
+
+    ASSERT_TRUE(prefix_.writeUserReg(platform::testing::UserRegHeader()));
+    Click(u"Command1"_s);
+    EXPECT_EQ(box->text(), QString::fromUtf16(kNoPrefixFound));
+
+    Click(u"ck_NOAUTO"_s);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(Control<QLabel>(u"Label4"_s)->isEnabled());
 }
 
 TEST_F(SetWindowTest, RowsShowFoundAndMissingInTheirColours)

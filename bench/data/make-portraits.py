@@ -37,6 +37,7 @@ def main():
             bw = side * w // h  # same height, the size's aspect
             bl = left + (side - bw) // 2
             crop = photo.crop((bl, top, bl + bw, top + side)).resize((w, h), Image.LANCZOS)
+            crop.info.pop("icc_profile", None)  # pixels only: no colour profile to warn about
             crop.save(os.path.join(out, f"{name}_{size}.png"), optimize=True)
     return 0
 

@@ -42,7 +42,8 @@ std::vector<Sample> LoadCorpus(PortraitSize size)
     static const char* const kSuffix[3] = {"_L.png", "_M.png", "_S.png"};
     const QDir dir(QStringLiteral(KAO_BENCH_PORTRAITS_DIR));
     std::vector<Sample> out;
-    const auto files = dir.entryList({u"*"_s + QString::fromLatin1(kSuffix[static_cast<int>(size)])}, QDir::Files, QDir::Name);
+    const QString pattern = u"*"_s + QString::fromLatin1(kSuffix[static_cast<int>(size)]);
+    const auto files = dir.entryList({pattern}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         auto image = picture::LoadPicture(dir.filePath(file));
         if (!image) continue;
@@ -78,7 +79,9 @@ void SquishColourHalves(const Sample& s, uint8_t* blocks)
                     if (px < s.width && py < s.height) mask |= 1 << (y * 4 + x);
                 }
             uint8_t block[16];
-            squish::CompressMasked(rgba, mask ? mask : 0xFFFF, block, squish::kDxt3 | squish::kColourClusterFit, nullptr);
+            // a block with nothing visible is fitted to its padding, as ours does
+            squish::CompressMasked(rgba, mask ? mask : 0xFFFF, block, squish::kDxt3 | squish::kColourClusterFit,
+                                   nullptr);  // uniform channel weights
             std::memcpy(blocks + 8, block + 8, 8);
         }
 }
@@ -133,7 +136,9 @@ void BM_EncodeLGrids(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
 }
 BENCHMARK_TEMPLATE(BM_EncodeLGrids, OurColourHalves)->Name("BM_EncodeLGrid_Ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_EncodeLGrids, SquishColourHalves)->Name("BM_EncodeLGrid_SquishClusterFit")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EncodeLGrids, SquishColourHalves)
+    ->Name("BM_EncodeLGrid_SquishClusterFit")
+    ->Unit(benchmark::kMillisecond);
 
 void PrintQuality()
 {

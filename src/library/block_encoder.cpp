@@ -82,8 +82,9 @@ struct Tables {
             for (int a = 0; a <= top; ++a)
                 for (int b = 0; b <= top; ++b) {
                     const int p = Third(e[a], e[b]);
-                    if (spread[p] < 0 || std::abs(a - b) < spread[p])
-                        spread[p] = std::abs(a - b), flatA[ch][p] = static_cast<uint8_t>(a), flatB[ch][p] = static_cast<uint8_t>(b);
+                    if (spread[p] >= 0 && std::abs(a - b) >= spread[p]) continue;
+                    spread[p] = std::abs(a - b);
+                    flatA[ch][p] = static_cast<uint8_t>(a), flatB[ch][p] = static_cast<uint8_t>(b);
                 }
             for (int v = 0; v < 256; ++v) {
                 int p = v;
@@ -94,7 +95,8 @@ struct Tables {
         }
         int lane = 0;
         for (int j = kPixels; j >= 0; --j)
-            for (int k = j; k <= kPixels; ++k, ++lane) laneJ[lane] = static_cast<uint8_t>(j), laneK[lane] = static_cast<uint8_t>(k);
+            for (int k = j; k <= kPixels; ++k, ++lane)
+                laneJ[lane] = static_cast<uint8_t>(j), laneK[lane] = static_cast<uint8_t>(k);
         for (; lane < kLanes; ++lane) laneJ[lane] = 0, laneK[lane] = 0;
         for (int i = 0; i <= kPixels; ++i) {
             lanesFrom[i] = ((kPixels - i + 1) * (kPixels - i + 2) / 2 + 3) / 4 * 4;
@@ -294,7 +296,8 @@ int PartitionStarts(const Block& b, const float* axis, Start* out)
         weight = ownWeight;
     }
 
-    // Per lane (j, k), the best i; the loop runs over four lanes at a time.
+    // Per lane (j, k), the best i. The loop runs over whole groups of four lanes without a branch,
+    // which the compiler turns into vector operations.
     alignas(16) float pairSum[kLanes];
     int lane = 0;
     for (int j = kPixels; j >= 0; --j)
@@ -420,7 +423,8 @@ Fit FitBlock(const Block& b)
     Start starts[kCandidatePartitions + 1];
     int count = PartitionStarts(b, axis, starts);
     starts[count++] = one;
-    const Start& pick = *std::min_element(starts, starts + count, [](const Start& x, const Start& y) { return x.error < y.error; });
+    const Start& pick =
+        *std::min_element(starts, starts + count, [](const Start& x, const Start& y) { return x.error < y.error; });
     Fit best = Polish(b, Evaluate(b, pick.f0, pick.f1));
     if (ends.error * 100 < pick.error * kEndsWorsePercent) {
         const Fit fromEnds = Polish(b, ends);

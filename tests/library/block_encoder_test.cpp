@@ -27,7 +27,8 @@ std::vector<uint8_t> Grid(int side, const std::function<Bgr(int x, int y)>& at)
         for (int x = 0; x < side; ++x) {
             const Bgr c = at(x, y);
             uint8_t* p = grid.data() + (static_cast<std::size_t>(y) * side + x) * 4;
-            p[0] = static_cast<uint8_t>(c.b), p[1] = static_cast<uint8_t>(c.g), p[2] = static_cast<uint8_t>(c.r), p[3] = 0x5A;
+            p[0] = static_cast<uint8_t>(c.b), p[1] = static_cast<uint8_t>(c.g), p[2] = static_cast<uint8_t>(c.r);
+            p[3] = 0x5A;
         }
     return grid;
 }
@@ -63,16 +64,54 @@ Error Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return e;
 }
 
-uint16_t Colour0(const uint8_t* block) { return static_cast<uint16_t>(block[8] | block[9] << 8); }
-uint16_t Colour1(const uint8_t* block) { return static_cast<uint16_t>(block[10] | block[11] << 8); }
+Bgr RandomColour(std::mt19937& rng)
+{
+    return {static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
+}
 
-// Blocks that each fault of the fit shows in: channels swapped, index bits misplaced, the wrong
-// expansion, an endpoint search that stops short.
+// Blocks of every kind in turn: flat, edges both ways round, a gradient, noise.
+int KindAt(int x, int y) { return (x / 4 + y / 4) % 5; }
+std::vector<uint8_t> MixedGrid(int side, std::mt19937& rng)
+{
+    return Grid(side, [&](int x, int y) {
+        switch (KindAt(x, y)) {
+        case 0: return Bgr{90, 90, 90};
+        case 1: return x % 4 < 2 ? Bgr{255, 255, 255} : Bgr{0, 0, 0};
+        case 2: return x % 4 < 2 ? Bgr{0, 0, 0} : Bgr{255, 255, 255};
+        case 3: return Bgr{x * 4, 10 + x * 3, 200 - x * 2};
+        default: return RandomColour(rng);
+        }
+    });
+}
+
+// Colour 0 above colour 1 wherever they differ (index 0 throughout where they do not), and
+// every block but noise reads close to its picture: the indices follow the stored order.
+void ExpectLargerColourFirst(const std::vector<uint8_t>& blocks, const std::vector<uint8_t>& grid, int side)
+{
+    for (std::size_t k = 0; k < blocks.size() / 16; ++k) {
+        const uint8_t* b = blocks.data() + k * 16;
+        const int c0 = b[8] | b[9] << 8, c1 = b[10] | b[11] << 8;
+        if (c0 == c1)
+            EXPECT_TRUE(b[12] == 0 && b[13] == 0 && b[14] == 0 && b[15] == 0) << "block " << k << ": equal colours";
+        else
+            EXPECT_GT(c0, c1) << "block " << k;
+    }
+    const auto decoded = Decode(blocks, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int c = 0; c < 3 && KindAt(x, y) != 4; ++c) {
+                const std::size_t at = (static_cast<std::size_t>(y) * side + x) * 4 + c;
+                ASSERT_LE(std::abs(decoded[at] - grid[at]), 8) << x << "," << y << " kind " << KindAt(x, y);
+            }
+}
+
+// Blocks that a fault of the fit shows in: channels swapped, index bits misplaced, endpoints
+// that miss their colours.
 TEST(EncodeColourHalves, HardBlocksComeBackWithinTheirBounds)
 {
     std::mt19937 rng(11);
     std::vector<Bgr> noise(16);
-    for (Bgr& c : noise) c = {static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
+    for (Bgr& c : noise) c = RandomColour(rng);
     struct Case {
         const char* name;
         std::function<Bgr(int, int)> at;
@@ -84,7 +123,8 @@ TEST(EncodeColourHalves, HardBlocksComeBackWithinTheirBounds)
         {"two-colour edge", [](int x, int) { return x < 2 ? Bgr{40, 60, 200} : Bgr{230, 210, 30}; }, 5, 3},
         {"diagonal edge", [](int x, int y) { return x > y ? Bgr{10, 10, 10} : Bgr{200, 180, 250}; }, 5, 3},
         // sixteen steps of skin shading onto four entries
-        {"gradient", [](int x, int y) { return Bgr{60 + 2 * (x + 4 * y), 90 + 2 * (x + 4 * y), 140 + 3 * (x + 4 * y)}; }, 10, 5},
+        {"gradient", [](int x, int y) { return Bgr{60 + 2 * (x + 4 * y), 90 + 2 * (x + 4 * y), 140 + 3 * (x + 4 * y)}; },
+         10, 5},
         {"noise", [&](int x, int y) { return noise[y * 4 + x]; }, 255, 80},
     };
     for (const Case& c : cases) {
@@ -127,14 +167,14 @@ TEST(EncodeColourHalves, NoiseFitsAtLeastAsWellAsAClusterFit)
     std::mt19937 rng(3);
     double ours = 0, theirs = 0;
     for (int trial = 0; trial < 200; ++trial) {
-        const auto grid = Grid(4, [&](int, int) {
-            return Bgr{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
-        });
+        const auto grid = Grid(4, [&](int, int) { return RandomColour(rng); });
         ours += Compare(Decode(Encode(grid, 4), 4), grid).squared;
 
         uint8_t rgba[64];
-        for (int i = 0; i < 16; ++i)
-            rgba[i * 4] = grid[i * 4 + 2], rgba[i * 4 + 1] = grid[i * 4 + 1], rgba[i * 4 + 2] = grid[i * 4], rgba[i * 4 + 3] = 255;
+        for (int i = 0; i < 16; ++i) {
+            rgba[i * 4] = grid[i * 4 + 2], rgba[i * 4 + 1] = grid[i * 4 + 1], rgba[i * 4 + 2] = grid[i * 4];
+            rgba[i * 4 + 3] = 255;
+        }
         std::vector<uint8_t> block(16);
         squish::Compress(rgba, block.data(), squish::kDxt3 | squish::kColourClusterFit, nullptr);
         theirs += Compare(Decode(block, 4), grid).squared;
@@ -155,7 +195,7 @@ TEST(EncodeColourHalves, AnEncodedDecodeComesBackIdentical)
         ASSERT_EQ(e.squared, 0.0) << "trial " << trial;
     }
     // A whole picture read from a library and saved again without a change.
-    const auto photo = Grid(64, [](int x, int y) { return Bgr{(x * 7 + y * 3) % 256, (x * y) % 256, (200 - x - y + 256) % 256}; });
+    const auto photo = Grid(64, [](int x, int y) { return Bgr{(x * 7 + y * 3) % 256, x * y % 256, 255 - x - y}; });
     const auto shown = Decode(Encode(photo, 64), 64);
     EXPECT_EQ(Decode(Encode(shown, 64), 64), shown);
 }
@@ -164,38 +204,28 @@ TEST(EncodeColourHalves, StoresTheLargerColourFirstAndLeavesTheAlphaHalves)
 {
     std::mt19937 rng(7);
     constexpr int side = 64;
-    // Blocks of every kind: flat, edges both ways round, gradients, noise.
-    auto kind = [](int x, int y) { return (x / 4 + y / 4) % 5; };
-    const auto grid = Grid(side, [&](int x, int y) {
-        switch (kind(x, y)) {
-        case 0: return Bgr{90, 90, 90};
-        case 1: return x % 4 < 2 ? Bgr{255, 255, 255} : Bgr{0, 0, 0};
-        case 2: return x % 4 < 2 ? Bgr{0, 0, 0} : Bgr{255, 255, 255};
-        case 3: return Bgr{x * 4, 10 + x * 3, 200 - x * 2};
-        default: return Bgr{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
-        }
-    });
+    const auto grid = MixedGrid(side, rng);
     std::vector<uint8_t> blocks(static_cast<std::size_t>(side / 4) * (side / 4) * 16);
     for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<uint8_t>(i * 37 + 11);
     const auto before = blocks;
     EncodeColourHalves(grid.data(), side, blocks.data());
 
-    for (std::size_t k = 0; k < blocks.size() / 16; ++k) {
-        const uint8_t* b = blocks.data() + k * 16;
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(b[i], before[k * 16 + i]) << "block " << k << " alpha byte " << i;
-        if (Colour0(b) == Colour1(b))
-            EXPECT_TRUE(b[12] == 0 && b[13] == 0 && b[14] == 0 && b[15] == 0) << "block " << k << ": equal colours, index 0";
-        else
-            EXPECT_GT(Colour0(b), Colour1(b)) << "block " << k;
-    }
-    // The indices follow the stored order: every block but noise still reads close to its picture.
-    const auto decoded = Decode(blocks, side);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            for (int c = 0; c < 3 && kind(x, y) != 4; ++c) {
-                const std::size_t at = (static_cast<std::size_t>(y) * side + x) * 4 + c;
-                ASSERT_LE(std::abs(decoded[at] - grid[at]), 8) << x << "," << y << " kind " << kind(x, y);
-            }
+    for (std::size_t k = 0; k < blocks.size(); k += 16)
+        for (std::size_t i = k; i < k + 8; ++i) ASSERT_EQ(blocks[i], before[i]) << "block " << k / 16 << " byte " << i - k;
+    ExpectLargerColourFirst(blocks, grid, side);
+}
+
+// The quick encoder of generated pictures makes whole blocks, opaque, in the same order.
+TEST(EncodeBlocks, MakesOpaqueBlocksWithTheLargerColourFirst)
+{
+    std::mt19937 rng(7);
+    constexpr int side = 64;
+    const auto grid = MixedGrid(side, rng);
+    const auto blocks = EncodeBlocks(grid.data(), side);
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(side / 4) * (side / 4) * 16);
+    for (std::size_t k = 0; k < blocks.size(); k += 16)
+        for (std::size_t i = k; i < k + 8; ++i) ASSERT_EQ(blocks[i], 0xFF) << "block " << k / 16;
+    ExpectLargerColourFirst(blocks, grid, side);
 }
 
 // Only the visible top-left part counts; the padding still reads as its block's nearest colour.

@@ -7,7 +7,7 @@
 #include "platform/program_folder.h"
 #include "platform/stderr_dialogs.h"
 #include "platform/translations.h"
-#include "platform/widget_dialogs.h"
+#include "platform/widgets/widget_dialogs.h"
 #include "settool/set_window.h"
 
 using namespace Qt::StringLiterals;

@@ -11,7 +11,7 @@
 
 #include <sstream>
 
-#include "app/path_set.h"
+#include "config/path_set.h"
 #include "browser/browser_model.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
@@ -28,14 +28,14 @@ using namespace kao;
 
 struct Demo {
     QTemporaryDir dir;
-    app::PathSet paths;
+    config::PathSet paths;
     Demo()
     {
         std::ostringstream out, err;
         tool::Io io{out, err};
         if (tool::Run({"demo", dir.path().toStdString()}, io) != 0) std::abort();
         platform::SetProgramFolder(dir.path());
-        paths = app::ResolvePathSet(Edition::Expansion);
+        paths = config::ResolvePathSet(Edition::Expansion);
     }
 };
 

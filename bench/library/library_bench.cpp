@@ -1,6 +1,7 @@
-// The library engine's speed, each beside a baseline of the same run: decoding against memcpy of
-// the same output bytes and against an independent codec (libsquish, DXT3) decoding the same
-// blocks; a page of 40 M portraits from a warm file; one save before the flush.
+// The library engine's speed, each beside a baseline of the same run: decoding (on the path chosen
+// at run time, and on every other path this CPU runs) against memcpy of the same output bytes and
+// against an independent codec (libsquish, DXT3) decoding the same blocks; a page of 40 M portraits
+// from a warm file; one save before the flush.
 
 #include <benchmark/benchmark.h>
 #include <squish.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "library/block_decoder.h"
+#include "library/block_decoder_paths.h"
 #include "library/format.h"
 #include "library/library_builder.h"
 #include "library/library_reader.h"
@@ -31,17 +33,27 @@ std::vector<uint8_t> RandomBlocks(int side)
     return blocks;
 }
 
-void BM_DecodeBlocks(benchmark::State& state)
+template <class Decode>
+void DecodeGrid(benchmark::State& state, Decode decode)
 {
     const int side = kSides[state.range(0)];
     const auto blocks = RandomBlocks(side);
     std::vector<uint8_t> grid(static_cast<std::size_t>(RawPayloadBytes(side)));
     for (auto _ : state) {
-        DecodeBlocks(blocks.data(), side, grid.data());
+        decode(blocks.data(), side, grid.data());
         benchmark::DoNotOptimize(grid.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(grid.size()));
+}
+
+// DecodeBlocks as the program calls it: on the path chosen at run time.
+void BM_DecodeBlocks(benchmark::State& state) { DecodeGrid(state, DecodeBlocks); }
+
+// One named path, registered in main() for each other path this CPU runs.
+void DecodeBlocksOnPath(benchmark::State& state, DecodePath path)
+{
+    DecodeGrid(state, [path](const uint8_t* blocks, int side, uint8_t* grid) { DecodeBlocksOn(path, blocks, side, grid); });
 }
 
 void BM_MemcpyGrid(benchmark::State& state)
@@ -135,7 +147,6 @@ void BM_SaveBeforeFlush(benchmark::State& state)
         if (!b.writeTo(paths[s])) std::abort();
     }
     WriteOptions options;
-    options.journalPath = (dir / "journal").string();
     options.flush = false;
     for (auto _ : state)
         if (!WritePortraits(paths, 3, pictures, options)) state.SkipWithError("save failed");
@@ -166,14 +177,35 @@ BENCHMARK(BM_MemcpySaveBytes)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    const std::string chosen = PathName(FastestPath());
+    std::string features;
+    std::vector<DecodePath> others;
+    for (DecodePath path : kDecodePaths) {
+        if (!PathSupported(path)) continue;
+        if (path != DecodePath::Portable) features += (features.empty() ? "" : " ") + std::string(PathName(path));
+        if (path != FastestPath()) others.push_back(path);
+    }
+    benchmark::AddCustomContext("decoder: CPU features found", features.empty() ? "none beyond the baseline" : features);
+    benchmark::AddCustomContext("decoder: path chosen at run time", chosen);
+    for (DecodePath path : others)
+        benchmark::RegisterBenchmark(("BM_DecodeBlocksOn_" + std::string(PathName(path))).c_str(), DecodeBlocksOnPath, path)
+            ->DenseRange(0, 2)
+            ->ArgName("size");
+
     std::vector<kao::bench::Ratio> ratios;
     const char* names[3] = {"L", "M", "S"};
     for (int s = 0; s < 3; ++s) {
-        const std::string arg = "size:" + std::to_string(s);
+        const std::string arg = "size:" + std::to_string(s), size = names[s];
         ratios.push_back({"BM_DecodeBlocks/" + arg, "BM_MemcpyGrid/" + arg,
-                          std::string("decode ") + names[s] + " vs memcpy of the same output bytes; target at most 20x"});
+                          "decode " + size + ", " + chosen + " (chosen) vs memcpy of the same output bytes; bar at most 8x"});
         ratios.push_back({"BM_DecodeBlocks/" + arg, "BM_SquishDxt3/" + arg,
-                          std::string("decode ") + names[s] + " vs libsquish DXT3; target at least 2x faster"});
+                          "decode " + size + ", " + chosen + " (chosen) vs libsquish DXT3; bar at least 4x faster"});
+        for (DecodePath path : others) {
+            const std::string name = "BM_DecodeBlocksOn_" + std::string(PathName(path)) + "/" + arg;
+            ratios.push_back({name, "BM_MemcpyGrid/" + arg, "decode " + size + ", " + PathName(path) + " vs memcpy"});
+            ratios.push_back({name, "BM_SquishDxt3/" + arg, "decode " + size + ", " + PathName(path) + " vs libsquish DXT3"});
+            ratios.push_back({"BM_DecodeBlocks/" + arg, name, "decode " + size + ", " + chosen + " (chosen) vs " + PathName(path)});
+        }
     }
     ratios.push_back({"BM_ReadPage40M", "BM_MemcpyPage40M", "a page of 40 M portraits vs memcpy of their grids"});
     ratios.push_back({"BM_SaveBeforeFlush", "BM_MemcpySaveBytes", "one save before the flush vs memcpy of its payloads"});

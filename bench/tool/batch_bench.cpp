@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-#include "app/save_journal.h"
+#include "config/save_journal.h"
 #include "library/library_reader.h"
 #include "platform/program_folder.h"
 #include "ratio_reporter.h"
@@ -31,7 +31,7 @@ struct Demo {
         tool::Io io{out, err};
         if (tool::Run({"demo", dir.path().toStdString()}, io) != 0) std::abort();
         platform::SetProgramFolder(dir.path());
-        paths = app::LibrarySetPaths(app::ResolvePathSet(Edition::Expansion), LibrarySet::Main);
+        paths = config::LibrarySetPaths(config::ResolvePathSet(Edition::Expansion), LibrarySet::Main);
         folder = dir.path() + QStringLiteral("/export");
         if (!tool::ExportSet(paths, folder, true)) std::abort();
     }

@@ -15,13 +15,13 @@ ChoiceWindow::ChoiceWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
     game_->setGeometry(8, 24, 145, 49);
     documents_ = new QPushButton(u"使用 追-备头像库(文档)"_s, this);
     documents_->setGeometry(8, 96, 145, 49);
-    connect(game_, &QPushButton::clicked, this, [this] { emit chosen(AddedLibraryChoice::Game); });
-    connect(documents_, &QPushButton::clicked, this, [this] { emit chosen(AddedLibraryChoice::Documents); });
+    connect(game_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Game); });
+    connect(documents_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Documents); });
 }
 
-QPushButton* ChoiceWindow::button(AddedLibraryChoice choice) const
+QPushButton* ChoiceWindow::button(config::AddedLibraryChoice choice) const
 {
-    return choice == AddedLibraryChoice::Game ? game_ : documents_;
+    return choice == config::AddedLibraryChoice::Game ? game_ : documents_;
 }
 
 void ChoiceWindow::closeEvent(QCloseEvent* event)

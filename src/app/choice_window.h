@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/path_set.h"
+#include "config/path_set.h"
 
 class QPushButton;
 
@@ -15,10 +15,10 @@ class ChoiceWindow : public QWidget {
 public:
     explicit ChoiceWindow(QWidget* parent = nullptr);
 
-    QPushButton* button(AddedLibraryChoice choice) const;
+    QPushButton* button(config::AddedLibraryChoice choice) const;
 
 signals:
-    void chosen(kao::app::AddedLibraryChoice choice);
+    void chosen(kao::config::AddedLibraryChoice choice);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

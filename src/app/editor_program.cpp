@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "app/choice_window.h"
-#include "app/save_journal.h"
-#include "app/settings_file.h"
+#include "config/save_journal.h"
+#include "config/settings_file.h"
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
@@ -24,7 +24,7 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/translations.h"
-#include "platform/widget_dialogs.h"
+#include "platform/widgets/widget_dialogs.h"
 #include "text/caption_table.h"
 #include "text/code_tables.h"
 #include "text/names.h"
@@ -48,7 +48,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 class EditorProgram::Host : public editor::EditorHost {
 public:
     explicit Host(EditorProgram& program) : program_(program) {}
-    browser::SaveTarget saveTarget() const override { return program_.model().saveTarget(); }
+    game::SaveTarget saveTarget() const override { return program_.model().saveTarget(); }
     void portraitSaved() override { program_.browser().redrawCurrentCell(); }
     void editorLeft() override
     {
@@ -71,7 +71,7 @@ ProgramHooks DefaultProgramHooks()
 EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
     : edition_(edition),
       hooks_(std::move(hooks)),
-      model_(std::make_unique<browser::BrowserModel>(edition, ProgramPaths(), browser::OpenLibrary())),
+      model_(std::make_unique<browser::BrowserModel>(edition, config::ProgramPaths(), browser::OpenLibrary())),
       browser_(std::make_unique<browser::BrowserWindow>(*model_)),
       choice_(std::make_unique<ChoiceWindow>()),
       host_(std::make_unique<Host>(*this))
@@ -95,7 +95,7 @@ editor::EditorWindow& EditorProgram::editorWindow()
         // The editor holds the imaging service from its making until its exit button.
         if (auto token = cutter::StartImagingOrEndProgram())
             tools.stopImaging = [t = *token] { cutter::StopImaging(t); };
-        editor_ = std::make_unique<editor::EditorWindow>(edition_, ProgramPaths(), *host_, std::move(tools));
+        editor_ = std::make_unique<editor::EditorWindow>(edition_, config::ProgramPaths(), *host_, std::move(tools));
         editor_->setScript(browser_->selectedScript());
     }
     return *editor_;
@@ -118,8 +118,8 @@ void EditorProgram::setEditorFactory(std::function<browser::PortraitEditor*()> f
 
 void EditorProgram::start(bool withSplash)
 {
-    ProgramPaths() = ResolvePathSet(edition_);
-    if (auto rolled = RollBackInterruptedSave(); !rolled)
+    config::ProgramPaths() = config::ResolvePathSet(edition_);
+    if (auto rolled = config::RollBackInterruptedSave(config::ProgramPaths()); !rolled)
         Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, Q(rolled.error().message)});
     else if (*rolled)
         Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s,
@@ -144,7 +144,7 @@ void EditorProgram::afterSplash()
 
 bool EditorProgram::CheckLibraries()
 {
-    const PathSet& p = ProgramPaths();
+    const config::PathSet& p = config::ProgramPaths();
     for (const auto& set : {p.mainLibrary, p.addedLibrary}) {
         // All three are asked, M first, before the set is judged.
         bool present = true;
@@ -170,23 +170,23 @@ bool EditorProgram::loadBrowser()
     if (names.problem) Dialogs().ShowMessage({MessageIcon::Warning, u"提示"_s, Q(names.problem->message)});
     model_->setNames(std::move(names.names));
     model_->resetForLoad();
-    browser::OpenLibrary().open(ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
+    browser::OpenLibrary().open(config::ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
     browser_->selectCategory(0);
     choice_->show();
     return true;
 }
 
-void EditorProgram::choose(AddedLibraryChoice choice)
+void EditorProgram::choose(config::AddedLibraryChoice choice)
 {
-    ApplyLibraryFolders(ProgramPaths(), ResolveLibraryFolders(edition_, choice));
+    config::ApplyLibraryFolders(config::ProgramPaths(), config::ResolveLibraryFolders(edition_, choice));
     model_->setReloading(true);
     browser_->hide();
     if (!loadBrowser()) return;
     browser_->show();
     browser_->selectCategory(model_->rememberedCategory());
     model_->setReloading(false);
-    browser_->setPathLabel(u"master:"_s + TrimBlanks(ProgramPaths().gameFolder) + u" backup:"_s +
-                           TrimBlanks(ProgramPaths().addedFolder));
+    browser_->setPathLabel(u"master:"_s + config::TrimBlanks(config::ProgramPaths().gameFolder) + u" backup:"_s +
+                           config::TrimBlanks(config::ProgramPaths().addedFolder));
 }
 
 void EditorProgram::startSettingsTool()

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/path_set.h"
+#include "config/path_set.h"
 #include "common/result.h"
 #include "text/script.h"
 
@@ -50,13 +50,13 @@ public:
     // The browser load; false when a missing library ended the program.
     bool loadBrowser();
     // The added-library choice: new folders, the browser loaded again on the remembered category.
-    void choose(AddedLibraryChoice choice);
+    void choose(config::AddedLibraryChoice choice);
     // Starts the settings tool; a failure is reported and the program goes on.
     void startSettingsTool();
     void exit();
 
     bool ended() const { return ended_; }
-    PathSet& paths() { return ProgramPaths(); }
+    config::PathSet& paths() { return config::ProgramPaths(); }
     browser::BrowserModel& model() { return *model_; }
     browser::BrowserWindow& browser() { return *browser_; }
     ChoiceWindow& choiceWindow() { return *choice_; }

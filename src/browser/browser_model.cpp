@@ -5,14 +5,14 @@
 
 namespace kao::browser {
 
-BrowserModel::BrowserModel(Edition edition, const app::PathSet& paths, PortraitReader& reader)
+BrowserModel::BrowserModel(Edition edition, const config::PathSet& paths, PortraitReader& reader)
     : edition_(edition), paths_(paths), reader_(reader), names_(text::BuiltinNames())
 {
 }
 
 void BrowserModel::resetForLoad()
 {
-    saveTarget_ = SaveTarget::None;
+    saveTarget_ = game::SaveTarget::None;
     selectedPortrait_ = -1;
     lastMatch_ = -1;
     searchPosition_ = 0;
@@ -20,10 +20,10 @@ void BrowserModel::resetForLoad()
 
 bool BrowserModel::showCategory(int index)
 {
-    if (index < 0 || !CategoryAt(edition_, index)) return false;
+    if (index < 0 || !game::CategoryAt(edition_, index)) return false;
     if (!reloading_) rememberedCategory_ = index;
     currentCategory_ = index;
-    saveTarget_ = currentSet() == LibrarySet::Added ? SaveTarget::Added : SaveTarget::Main;
+    saveTarget_ = currentSet() == LibrarySet::Added ? game::SaveTarget::Added : game::SaveTarget::Main;
     fill(0);
     return true;
 }
@@ -36,13 +36,15 @@ void BrowserModel::showPage(int page)
 
 void BrowserModel::fill(int page)
 {
-    reader_.open(path(PortraitSize::M));
+    const auto lock = LockForReading({path(PortraitSize::M)});
+    if (lock) reader_.open(path(PortraitSize::M));
+    else reader_.close();  // a set that is being written or half-written shows empty cells
     currentPage_ = page;
-    const CategoryRow row = *CategoryAt(edition_, currentCategory_);
-    for (int j = 0; j < kCellCount; ++j) {
+    const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);
+    for (int j = 0; j < game::kCellCount; ++j) {
         GridCell& cell = cells_[j];
         cell = GridCell{};
-        cell.cg = CellCg(row, page, j);
+        cell.cg = game::CellCg(row, page, j);
         if (!cell.cg) continue;
         cell.label = QString::fromStdString(
             text::CellLabel(names_, currentCategory_, *cell.cg, script_, text::ProgramCodeTables()));
@@ -52,22 +54,26 @@ void BrowserModel::fill(int page)
 
 void BrowserModel::redrawCell(int cell)
 {
-    reader_.open(path(PortraitSize::M));
-    if (cell < 0 || cell >= kCellCount || !cells_[cell].cg) return;
+    const auto lock = LockForReading({path(PortraitSize::M)});
+    if (lock) reader_.open(path(PortraitSize::M));
+    else reader_.close();
+    if (cell < 0 || cell >= game::kCellCount || !cells_[cell].cg) return;
     cells_[cell].picture = reader_.read(*cells_[cell].cg);
 }
 
-int BrowserModel::pageCount() const { return PageCount(*CategoryAt(edition_, currentCategory_)); }
+int BrowserModel::pageCount() const { return game::PageCount(*game::CategoryAt(edition_, currentCategory_)); }
 
 std::optional<int> BrowserModel::cellCg(int cell) const
 {
-    if (cell < 0 || cell >= kCellCount) return std::nullopt;
+    if (cell < 0 || cell >= game::kCellCount) return std::nullopt;
     return cells_[cell].cg;
 }
 
 std::array<QImage, 3> BrowserModel::readPortrait(int cg)
 {
     std::array<QImage, 3> pictures;
+    const auto lock = LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)});
+    if (!lock) return pictures;
     for (int s = 0; s < 3; ++s) {
         const auto size = static_cast<PortraitSize>(s);
         pictures[s] = reader_.open(path(size)) ? reader_.read(cg) : QImage();
@@ -102,7 +108,7 @@ std::optional<SearchHit> BrowserModel::search(const QString& text)
         if (name.empty() || name.find(needle) == std::string::npos) continue;
         lastMatch_ = i;
         searchPosition_ = i + 1;
-        return SearchHit{i, SerDisCG(edition_, i).value_or(0)};
+        return SearchHit{i, game::SerDisCG(edition_, i).value_or(0)};
     }
     searchPosition_ = 0;
     return std::nullopt;
@@ -110,10 +116,10 @@ std::optional<SearchHit> BrowserModel::search(const QString& text)
 
 std::optional<std::pair<int, int>> BrowserModel::placeOf(int cg) const
 {
-    const CategoryRow row = *CategoryAt(edition_, currentCategory_);
+    const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);
     if (cg < row.first || cg > row.last) return std::nullopt;
     const int offset = cg - row.first;
-    return std::pair{offset / kCellCount, offset % kCellCount};
+    return std::pair{offset / game::kCellCount, offset % game::kCellCount};
 }
 
 }  // namespace kao::browser

@@ -9,8 +9,8 @@
 #include <array>
 #include <optional>
 
-#include "app/path_set.h"
-#include "browser/category_table.h"
+#include "config/path_set.h"
+#include "game/category_table.h"
 #include "browser/portrait_editor.h"
 #include "browser/portrait_reader.h"
 #include "text/names.h"
@@ -31,10 +31,10 @@ struct SearchHit {
 
 class BrowserModel {
 public:
-    BrowserModel(Edition edition, const app::PathSet& paths, PortraitReader& reader);
+    BrowserModel(Edition edition, const config::PathSet& paths, PortraitReader& reader);
 
     Edition edition() const { return edition_; }
-    std::span<const CategoryRow> categories() const { return CategoryTable(edition_); }
+    std::span<const game::CategoryRow> categories() const { return game::CategoryTable(edition_); }
 
     void setNames(text::NameList names) { names_ = std::move(names); }
     const text::NameList& names() const { return names_; }
@@ -52,10 +52,10 @@ public:
     int currentCategory() const { return currentCategory_; }
     int currentPage() const { return currentPage_; }
     int pageCount() const;
-    const std::array<GridCell, kCellCount>& cells() const { return cells_; }
+    const std::array<GridCell, game::kCellCount>& cells() const { return cells_; }
     std::optional<int> cellCg(int cell) const;
-    LibrarySet currentSet() const { return LibrarySetOfRow(edition_, currentCategory_); }
-    SaveTarget saveTarget() const { return saveTarget_; }
+    LibrarySet currentSet() const { return game::LibrarySetOfRow(edition_, currentCategory_); }
+    game::SaveTarget saveTarget() const { return saveTarget_; }
 
     int rememberedCategory() const { return rememberedCategory_; }
     void setReloading(bool on) { reloading_ = on; }
@@ -91,13 +91,13 @@ private:
     QString path(PortraitSize size) const { return paths_.library(currentSet(), size); }
 
     Edition edition_;
-    const app::PathSet& paths_;
+    const config::PathSet& paths_;
     PortraitReader& reader_;
     text::NameList names_;
-    std::array<GridCell, kCellCount> cells_{};
+    std::array<GridCell, game::kCellCount> cells_{};
     int currentCategory_ = 0;
     int currentPage_ = 0;
-    SaveTarget saveTarget_ = SaveTarget::None;
+    game::SaveTarget saveTarget_ = game::SaveTarget::None;
     int rememberedCategory_ = 0;
     bool reloading_ = false;
     int selectedPortrait_ = -1;

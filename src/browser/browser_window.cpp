@@ -13,6 +13,7 @@
 
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
+#include "game/edition_profile.h"
 #include "platform/dialogs.h"
 #include "text/caption_table.h"
 #include "text/qstring_text.h"
@@ -30,11 +31,7 @@ QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_
 
 }  // namespace
 
-QString BrowserCaption(Edition edition)
-{
-    return edition == Edition::Expansion ? u"风岚志13PK头像编辑器V1.0 B20101222by Qorin"_s
-                                         : u"风岚志13头像编辑器V1.4B b100827 by Qorin"_s;
-}
+QString BrowserCaption(Edition edition) { return U(game::ProfileOf(edition).browserCaption); }
 
 BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
@@ -43,12 +40,12 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
 
     comCg_ = new QComboBox(this);
     comCg_->setGeometry(0, 0, 177, 24);
-    for (const CategoryRow& row : model.categories()) comCg_->addItem(U(row.label));
+    for (const game::CategoryRow& row : model.categories()) comCg_->addItem(U(row.label));
     comCg_->setCurrentIndex(-1);
     connect(comCg_, &QComboBox::currentIndexChanged, this, &BrowserWindow::showCategory);
 
-    static const char16_t* const kPageCaptions[kPageButtonCount] = {u"①", u"②", u"③", u"④", u"⑤", u"⑥"};
-    for (int k = 0; k < kPageButtonCount; ++k) {
+    static const char16_t* const kPageCaptions[game::kPageButtonCount] = {u"①", u"②", u"③", u"④", u"⑤", u"⑥"};
+    for (int k = 0; k < game::kPageButtonCount; ++k) {
         pageButtons_[k] = new QPushButton(QString::fromUtf16(kPageCaptions[k]), this);
         pageButtons_[k]->setGeometry(176 + 32 * k, 0, 25, 25);
         connect(pageButtons_[k], &QPushButton::clicked, this, [this, k] { showPage(k); });
@@ -115,7 +112,7 @@ void BrowserWindow::showCategory(int index)
 {
     hidePreview();
     if (!model_.showCategory(index)) return;
-    for (int k = 0; k < kPageButtonCount; ++k) pageButtons_[k]->setVisible(k < model_.pageCount());
+    for (int k = 0; k < game::kPageButtonCount; ++k) pageButtons_[k]->setVisible(k < model_.pageCount());
     refreshGrid();
 }
 
@@ -227,7 +224,7 @@ text::Script BrowserWindow::selectedScript() const
 bool BrowserWindow::setCaption(std::string_view control, int index, const QString& text)
 {
     if (control == "Command1") command1_->setText(text);
-    else if (control == "Cmd_CGPG" && index >= 0 && index < kPageButtonCount) pageButtons_[index]->setText(text);
+    else if (control == "Cmd_CGPG" && index >= 0 && index < game::kPageButtonCount) pageButtons_[index]->setText(text);
     else if (control == "Cmd_Change") change_->setText(text);
     else if (control == "Com_CG" && index >= 0 && index < comCg_->count()) comCg_->setItemText(index, text);
     else return false;

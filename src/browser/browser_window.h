@@ -95,7 +95,7 @@ private:
     QWidget* choiceWindow_ = nullptr;
 
     QComboBox* comCg_;
-    std::array<QPushButton*, kPageButtonCount> pageButtons_{};
+    std::array<QPushButton*, game::kPageButtonCount> pageButtons_{};
     QLineEdit* txSer_;
     QPushButton* command1_;
     std::array<QRadioButton*, 2> msgOp_{};

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "common/edition.h"
+#include "common/portrait.h"
 
 namespace kao::browser {
 

@@ -12,13 +12,13 @@ namespace kao::browser {
 
 QRect CellRect(int cell)
 {
-    const int c = cell % kGridColumns, r = cell / kGridColumns;
+    const int c = cell % game::kGridColumns, r = cell / game::kGridColumns;
     return {24 + 120 * c, 8 + 144 * r, 96, 120};
 }
 
 QRect LabelRect(int cell)
 {
-    const int r = cell / kGridColumns;
+    const int r = cell / game::kGridColumns;
     // Label tops at 2040 + 2160r twips, row 4 at 10560 (clear of the buttons below); left edges
     // 240 twips right of the cell's.
     const int top = r == 4 ? 704 : 136 + 144 * r;
@@ -38,9 +38,9 @@ PortraitGrid::PortraitGrid(QWidget* parent) : QWidget(parent), background_(pictu
     setMouseTracking(true);
 }
 
-void PortraitGrid::setCells(const std::array<GridCell, kCellCount>& cells)
+void PortraitGrid::setCells(const std::array<GridCell, game::kCellCount>& cells)
 {
-    for (int j = 0; j < kCellCount; ++j) {
+    for (int j = 0; j < game::kCellCount; ++j) {
         pictures_[j] = cells[j].picture;
         labels_[j] = cells[j].label;
     }
@@ -55,7 +55,7 @@ void PortraitGrid::setHighlight(int cell)
 
 int PortraitGrid::CellAt(const QPoint& pos)
 {
-    for (int j = 0; j < kCellCount; ++j)
+    for (int j = 0; j < game::kCellCount; ++j)
         if (CellRect(j).contains(pos)) return j;
     return -1;
 }
@@ -66,7 +66,7 @@ void PortraitGrid::paintEvent(QPaintEvent*)
     p.drawImage(0, 0, background_);
     p.setFont(picture::ChineseFont(u"SimSun"_s, 10.5, true));
     p.setPen(QColor(255, 255, 0));
-    for (int j = 0; j < kCellCount; ++j) {
+    for (int j = 0; j < game::kCellCount; ++j) {
         // An empty or unreadable cell stays cleared to the container's background.
         if (!pictures_[j].isNull()) p.drawImage(CellRect(j), pictures_[j]);
         if (!labels_[j].isEmpty()) p.drawText(LabelRect(j), Qt::AlignLeft | Qt::AlignVCenter, labels_[j]);
@@ -86,7 +86,7 @@ void PortraitGrid::mouseMoveEvent(QMouseEvent* event)
     }
     // Labels are controls of their own in the container: the pointer over one is not over the
     // background.
-    for (int j = 0; j < kCellCount; ++j)
+    for (int j = 0; j < game::kCellCount; ++j)
         if (LabelRect(j).contains(pos)) return;
     emit backgroundHovered();
 }

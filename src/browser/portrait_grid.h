@@ -23,7 +23,7 @@ public:
     explicit PortraitGrid(QWidget* parent = nullptr);
 
     // Shows the model's cells as they are now.
-    void setCells(const std::array<GridCell, kCellCount>& cells);
+    void setCells(const std::array<GridCell, game::kCellCount>& cells);
     void setHighlight(int cell);
     int highlight() const { return highlight_; }
     // The cell under a point, or -1.
@@ -46,8 +46,8 @@ protected:
 
 private:
     QImage background_;
-    std::array<QImage, kCellCount> pictures_;
-    std::array<QString, kCellCount> labels_;
+    std::array<QImage, game::kCellCount> pictures_;
+    std::array<QString, game::kCellCount> labels_;
     int highlight_ = 0;
 };
 

@@ -20,6 +20,13 @@ QImage PortraitReader::read(int cg)
     return picture::ImageFromGrid(grid_);
 }
 
+Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths)
+{
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(QFile::encodeName(platform::LocalPath(path)).toStdString());
+    return library::LockForReading(files);
+}
+
 PortraitReader& OpenLibrary()
 {
     static PortraitReader reader;

@@ -6,7 +6,11 @@
 #include <QImage>
 #include <QString>
 
+#include <initializer_list>
+
+#include "common/result.h"
 #include "library/library_reader.h"
+#include "library/set_access.h"
 
 namespace kao::browser {
 
@@ -24,6 +28,11 @@ private:
     library::Library library_;
     library::PixelGrid grid_;
 };
+
+// The shared lock on library files for one read (a page, a preview): a leftover journal of their
+// set is rolled back first, and no writer changes them while it is held. Fails when another
+// program keeps writing them, or when a half-written set cannot be repaired.
+Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths);
 
 // The program's one open library.
 PortraitReader& OpenLibrary();

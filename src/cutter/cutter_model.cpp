@@ -6,13 +6,13 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "common/number_reader.h"
 #include "editor/slot_files.h"
 
 using namespace Qt::StringLiterals;
@@ -42,27 +42,11 @@ int SourcePixels(float twips, float zoom)
     return std::clamp(RoundHalfEven(pixels), -kMaxSourceCoordinate, kMaxSourceCoordinate);
 }
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
 }  // namespace
 
 const PortraitCut& CutFor(int target)
 {
     return kCuts[target];
-}
-
-int RoundHalfEven(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    double whole = std::floor(value);
-    const double fraction = value - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-    return static_cast<int>(whole);
 }
 
 int TwipsToPixels(double twips)
@@ -72,42 +56,9 @@ int TwipsToPixels(double twips)
 
 double LeadingNumber(const QString& text)
 {
-    std::string s;
-    for (QChar c : text) {
-        if (IsBlank(c)) continue;
-        if (c.unicode() > 0x7F) break;
-        s += static_cast<char>(c.unicode());
-    }
-    // sign, digits, optional fraction, optional exponent: the longest prefix of that shape.
-    std::size_t i = 0;
-    const bool negative = i < s.size() && s[i] == '-';
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    const std::size_t start = i;
-    std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return 0.0;
-    std::size_t end = i;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
-        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-            s[i] = 'e';
-            end = j;
-        }
-    }
-    std::string number = s.substr(start, end - start);
-    if (number.front() == '.') number.insert(number.begin(), '0');
-    double value = 0.0;
-    // A number beyond double's range counts as none.
-    if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc()) return 0.0;
-    return negative ? -value : value;
+    const kao::LeadingNumber n = ReadLeadingNumber({QStringView(text).utf16(), static_cast<std::size_t>(text.size())});
+    return n.range == kao::LeadingNumber::Range::Fits ? n.value : 0.0;
 }
-
 QString SliderZoomText(int position)
 {
     // 1 - (1000 - position) / 1000, written with up to 15 significant digits.

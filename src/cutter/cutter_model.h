@@ -68,8 +68,6 @@ struct ScrollRange {
     bool operator==(const ScrollRange&) const = default;
 };
 
-// Nearest integer, halves to the even neighbour; values beyond int's range saturate.
-int RoundHalfEven(double value);
 int TwipsToPixels(double twips);
 
 // The leading number of a text, blanks ignored, 0 when it has none ("2.5x" gives 2.5) or when

@@ -1,11 +1,11 @@
 #include "cutter/imaging.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPainter>
 
 #include <set>
 
+#include "picture/picture_io.h"
 #include "platform/dialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -88,16 +88,12 @@ Result<ImagingPicture> LoadImagingPicture(const QString& fileName)
 {
     if (!ImagingStarted())
         return MakeError("imaging-stopped", "图像服务未启动。");
-    const QString path = TrimmedFileName(fileName);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kMaxPictureMegabytes);
-    QImage image = reader.read();
-    if (image.isNull())
-        return MakeError("invalid-picture",
-                         (u"无效图片："_s + path + u"（"_s + reader.errorString() + u"）"_s).toStdString());
-    return ImagingPicture(std::move(image));
+    auto image = picture::LoadPicture(TrimmedFileName(fileName));
+    // Too large a picture says so with its size and the limit; anything else the service could
+    // not take is an invalid picture, as the windows expect, with the loader's reason.
+    if (!image && image.error().tag != "picture-too-large") return MakeError("invalid-picture", image.error().message);
+    if (!image) return image.error();
+    return ImagingPicture(std::move(*image));
 }
 
 template <typename Draw>

@@ -15,9 +15,6 @@
 
 namespace kao::cutter {
 
-// The largest picture we decode, in megabytes of decoded pixels (8192 x 8192 at 4 bytes a pixel).
-inline constexpr int kMaxPictureMegabytes = 256;
-
 // The message of a failed start, and its title; the program ends after it.
 inline constexpr char16_t kImagingStartFailureText[] = u"GDI+ 初始化错误。程序即将关闭。";
 inline constexpr char16_t kImagingStartFailureTitle[] = u"初始化错误";
@@ -56,8 +53,10 @@ private:
 // The file name with leading and trailing spaces removed, as the loader takes it.
 QString TrimmedFileName(const QString& fileName);
 
-// Loads the file named with leading and trailing spaces removed. Fails with "imaging-stopped"
-// while no start is outstanding, and with "invalid-picture" when nothing can decode the file.
+// Loads the file named with leading and trailing spaces removed, through the picture loader.
+// Fails with "imaging-stopped" while no start is outstanding, "picture-too-large" (with its size
+// and the limit) for a picture past the loader's limit, and "invalid-picture" for anything else
+// the loader refuses (undecodable, cut off, missing, not a regular file), naming the file.
 Result<ImagingPicture> LoadImagingPicture(const QString& fileName);
 
 // A drawing surface on a window picture: on its kept image, where what is drawn stays, or on a

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "browser/category_table.h"
+#include "game/category_table.h"
 #include "editor/slot_files.h"
 
 using namespace Qt::StringLiterals;
@@ -23,7 +23,7 @@ Result<ExportOutcome> ExportBackup(const SlotPictures& pictures, const QString& 
     if (category < 0) return ExportOutcome::NothingToDo;
     if (!QFileInfo(folder).isDir())
         return MakeError("backup-folder-missing", (u"备份文件夹不存在："_s + folder).toStdString());
-    const QStringList names = BackupFileNames(cgText, browser::LibrarySetOfRow(edition, category));
+    const QStringList names = BackupFileNames(cgText, game::LibrarySetOfRow(edition, category));
     for (int i = 0; i < kSlotCount; ++i)
         if (auto s = WriteBmpFile(QDir(folder).filePath(names[i]), pictures.display(i)); !s)
             return MakeError(s.error().tag, "导出备份失败：" + s.error().message);

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "common/edition.h"
+#include "game/edition.h"
 #include "common/result.h"
 #include "editor/slot_pictures.h"
 

@@ -1,11 +1,9 @@
 #include "editor/bmp_import.h"
 
-#include <QFile>
-#include <QImageReader>
-
 #include "editor/slot_files.h"
 #include "editor/slot_pictures.h"
 #include "library/le.h"
+#include "picture/picture_io.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,23 +29,13 @@ std::optional<QString> CheckBmpHeader(const QByteArray& bytes, int slot)
 
 Result<QImage> LoadSlotBmp(const QString& path, int slot)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return MakeError("file-unreadable", (u"无法打开图片文件："_s + path + u"（"_s + file.errorString() + u"）"_s).toStdString());
-    const QByteArray header = file.read(kBmpHeaderSize);
-    if (auto problem = CheckBmpHeader(header, slot)) return MakeError("bmp-header", problem->toStdString());
-    const qint64 fileSize = file.size();
-    file.close();
-    const auto* h = reinterpret_cast<const uint8_t*>(header.constData());
-    const QSize size = SlotSize(slot);
-    const qint64 rowBytes = (qint64{size.width()} * 3 + 3) / 4 * 4;
-    // The loader would fill a truncated file's missing rows with black: refuse it instead.
-    const bool truncated = library::ReadU32(h + 30) == 0 && qint64{library::ReadU32(h + 10)} + rowBytes * size.height() > fileSize;
-    if (truncated) return MakeError("bmp-unloadable", (u"图片文件不完整，无法载入："_s + path).toStdString());
-    QImageReader reader(path, "bmp");
-    QImage image = reader.read();
+    auto bytes = picture::ReadPictureFile(path);
+    if (!bytes) return bytes.error();
+    if (auto problem = CheckBmpHeader(*bytes, slot)) return MakeError("bmp-header", problem->toStdString());
     // Compressed, truncated or otherwise unloadable files get past the header checks.
-    if (image.isNull() || image.size() != SlotSize(slot))
+    auto image = picture::DecodePicture(*bytes, path, "bmp");
+    if (!image && image.error().tag != "invalid-picture") return image.error();
+    if (!image || image->size() != SlotSize(slot))
         return MakeError("bmp-unloadable", (u"图片文件无法载入（文件损坏或格式不受支持）："_s + path).toStdString());
     return image;
 }

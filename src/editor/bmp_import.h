@@ -20,8 +20,8 @@ QString PictureFileFilter();
 // not "BM", not the slot's width and height, not 24 bits per pixel.
 std::optional<QString> CheckBmpHeader(const QByteArray& header, int slot);
 
-// The checks, then the whole file loaded as a BMP of the slot's size. The error's message is
-// what the user is shown.
+// The checks, then the whole file loaded as a BMP of the slot's size through the picture loader
+// (regular files only, complete files only). The error's message is what the user is shown.
 Result<QImage> LoadSlotBmp(const QString& path, int slot);
 
 }  // namespace kao::editor

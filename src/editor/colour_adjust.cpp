@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "common/number_reader.h"
 #include "editor/slot_files.h"
 #include "library/corner_mask.h"
 
@@ -16,66 +17,8 @@ namespace kao::editor {
 namespace {
 
 constexpr float kLargestFactor = std::numeric_limits<float>::max();
-// Exponents beyond this are out of any floating range anyway; the cap keeps the sum from overflowing.
-constexpr int kExponentCap = 100000;
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// The leading number of a factor text, scanned by hand so that neither the locale nor a later
-// letter can change it.
-struct LeadingNumber {
-    std::string text;         // sign, digits and point as scanned, without the exponent
-    int exponent = 0;         // value of the exponent part, capped
-    int leadingMagnitude = 0;  // decimal exponent of the first nonzero digit, exponent included
-    bool nonzero = false;
-};
-
-bool ScanLeadingNumber(const QString& s, LeadingNumber& n)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s[i].isSpace()) ++i;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        if (s[i] == u'-') n.text += '-';
-        ++i;
-    }
-    int digits = 0, integerDigits = 0, zerosAfterPoint = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (IsDigit(c)) {
-            ++digits;
-            if (!n.nonzero && c != u'0') n.nonzero = true;
-            if (!point && n.nonzero) ++integerDigits;
-            if (point && !n.nonzero) ++zerosAfterPoint;
-            n.text += static_cast<char>(c.unicode());
-        } else if (c == u'.' && !point) {
-            point = true;
-            n.text += '.';
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return false;
-    // An exponent counts only with at least one digit after the letter and its sign.
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-        qsizetype j = i + 1;
-        bool negative = false;
-        if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) negative = s[j++] == u'-';
-        if (j < s.size() && IsDigit(s[j])) {
-            int e = 0;
-            for (; j < s.size() && IsDigit(s[j]); ++j) e = std::min(kExponentCap, e * 10 + (s[j].unicode() - u'0'));
-            n.exponent = negative ? -e : e;
-        }
-    }
-    n.leadingMagnitude = (integerDigits > 0 ? integerDigits - 1 : -(zerosAfterPoint + 1)) + n.exponent;
-    return true;
-}
-
-uint8_t RoundToByte(double v)
-{
-    // Default rounding mode: to nearest, halves to the even neighbour.
-    return static_cast<uint8_t>(std::nearbyint(v));
-}
+uint8_t RoundToByte(double v) { return static_cast<uint8_t>(RoundHalfEven(v)); }
 
 }  // namespace
 
@@ -87,21 +30,12 @@ QString FactorText(int scrollValue)
 
 float ReadFactor(const QString& text)
 {
-    LeadingNumber n;
-    if (!ScanLeadingNumber(text, n)) return 0.0f;
-    const bool negative = !n.text.empty() && n.text.front() == '-';
-    if (!n.nonzero) return 0.0f;
-    const std::string number = n.text + 'e' + std::to_string(n.exponent);
-    double value = 0.0;
-    const std::errc ec = std::from_chars(number.data(), number.data() + number.size(), value).ec;
-    if (ec == std::errc::result_out_of_range) {
-        if (n.leadingMagnitude < 0) return 0.0f;
-        return negative ? -kLargestFactor : kLargestFactor;
-    }
-    if (ec != std::errc()) return 0.0f;
-    if (value > kLargestFactor) return kLargestFactor;
-    if (value < -kLargestFactor) return -kLargestFactor;
-    return static_cast<float>(value);
+    // The colour boxes stop at a blank inside the number and know no "d" exponent.
+    const LeadingNumber n = ReadLeadingNumber({QStringView(text).utf16(), static_cast<std::size_t>(text.size())}, {InnerBlanks::EndTheNumber, false});
+    if (n.range == LeadingNumber::Range::TooSmall) return 0.0f;
+    if (n.value > kLargestFactor) return kLargestFactor;
+    if (n.value < -kLargestFactor) return -kLargestFactor;
+    return static_cast<float>(n.value);
 }
 
 uint8_t ScaleChannel(uint8_t channel, float factor)

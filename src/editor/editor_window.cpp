@@ -61,7 +61,7 @@ void SetStatus(QLabel* label, const QString& text, QColor colour)
 
 }  // namespace
 
-EditorWindow::EditorWindow(Edition edition, const app::PathSet& paths, EditorHost& host, EditorTools tools,
+EditorWindow::EditorWindow(Edition edition, const config::PathSet& paths, EditorHost& host, EditorTools tools,
                            QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint),
       edition_(edition),
@@ -216,6 +216,9 @@ void EditorWindow::browsePicture()
     } else if (opened.error().tag == "imaging-start") {
         Dialogs().ShowMessage({MessageIcon::Error, u"初始化错误"_s, QString::fromStdString(opened.error().message)});
         host_.endProgram();
+    } else {
+        // A cut-off file, too large a picture, something that is no file: say which and why.
+        Critical(QString::fromStdString(opened.error().message));
     }
 }
 
@@ -230,8 +233,11 @@ void EditorWindow::openColourWindow()
 
 void EditorWindow::save()
 {
-    if (Dialogs().ShowMessage({MessageIcon::None, u"保存提示"_s, u"确定要保存或更新有头像吗？"_s,
-                               platform::MessageButtons::YesNo}) != platform::MessageAnswer::Yes)
+    QString question = u"确定要保存或更新有头像吗？"_s;
+    if (const auto cg = CgFromText(txCg_[1]->text()))
+        if (const QString shared = SharedEntriesNotice(paths_, set_, *cg); !shared.isEmpty()) question += u"\n\n"_s + shared;
+    if (Dialogs().ShowMessage({MessageIcon::None, u"保存提示"_s, question, platform::MessageButtons::YesNo}) !=
+        platform::MessageAnswer::Yes)
         return;
     SaveRequest request{&slots_, txCg_[1]->text(), set_, host_.saveTarget(), &paths_};
     if (auto s = SavePortrait(request); !s) {

@@ -7,8 +7,8 @@
 #include <array>
 #include <functional>
 
-#include "app/path_set.h"
-#include "browser/category_table.h"
+#include "config/path_set.h"
+#include "game/category_table.h"
 #include "browser/portrait_editor.h"
 #include "common/result.h"
 #include "editor/slot_pictures.h"
@@ -28,7 +28,7 @@ class SlotView;
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
-    virtual browser::SaveTarget saveTarget() const = 0;
+    virtual game::SaveTarget saveTarget() const = 0;
     // A save has rewritten the browser's current portrait.
     virtual void portraitSaved() = 0;
     // The editor was left: the browser and the choice window come back.
@@ -49,7 +49,7 @@ struct EditorTools {
 class EditorWindow : public QWidget, public browser::PortraitEditor, public SlotTarget {
     Q_OBJECT
 public:
-    EditorWindow(Edition edition, const app::PathSet& paths, EditorHost& host, EditorTools tools = {},
+    EditorWindow(Edition edition, const config::PathSet& paths, EditorHost& host, EditorTools tools = {},
                  QWidget* parent = nullptr);
 
     // PortraitEditor
@@ -99,7 +99,7 @@ private:
     void updateNameBox();
 
     Edition edition_;
-    const app::PathSet& paths_;
+    const config::PathSet& paths_;
     EditorHost& host_;
     EditorTools tools_;
     SlotPictures slots_;

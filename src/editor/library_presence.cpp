@@ -15,7 +15,7 @@ bool SetPresent(const std::array<QString, 3>& set)
 
 }  // namespace
 
-LibraryPresence CheckLibraryPresence(const app::PathSet& paths)
+LibraryPresence CheckLibraryPresence(const config::PathSet& paths)
 {
     return {SetPresent(paths.mainLibrary), SetPresent(paths.addedLibrary)};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The status strip's question: are all three files of each set there?
 
-#include "app/path_set.h"
+#include "config/path_set.h"
 
 namespace kao::editor {
 
@@ -11,6 +11,6 @@ struct LibraryPresence {
 };
 
 // Each file is asked, M, L, S, before its set is judged.
-LibraryPresence CheckLibraryPresence(const app::PathSet& paths);
+LibraryPresence CheckLibraryPresence(const config::PathSet& paths);
 
 }  // namespace kao::editor

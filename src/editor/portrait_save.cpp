@@ -4,8 +4,10 @@
 
 #include <cmath>
 
-#include "app/save_journal.h"
+#include "common/number_reader.h"
+#include "config/save_journal.h"
 #include "editor/slot_files.h"
+#include "library/format.h"
 #include "library/library_writer.h"
 #include "platform/file_attributes.h"
 #include "platform/paths.h"
@@ -16,7 +18,7 @@ namespace kao::editor {
 namespace {
 
 // Read-only libraries are made writable first, all six of them, main before added.
-void UnlockLibraries(const app::PathSet& paths)
+void UnlockLibraries(const config::PathSet& paths)
 {
     for (const auto* set : {&paths.mainLibrary, &paths.addedLibrary})
         for (const QString& path : *set) {
@@ -30,16 +32,36 @@ void UnlockLibraries(const app::PathSet& paths)
 
 std::optional<int> CgFromText(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
-    return static_cast<int>(std::nearbyint(value));  // the default rounding: halves to even
+    const LeadingNumber n = ReadLeadingNumber({QStringView(text).utf16(), static_cast<std::size_t>(text.size())}, {InnerBlanks::EndTheNumber, false});
+    if (!n.found || !(std::fabs(n.value) <= 1e9)) return std::nullopt;
+    return RoundHalfEven(n.value);
 }
 
-Result<bool> RestorePortrait(const app::PathSet& paths, LibrarySet set, int cg)
+QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg)
+{
+    const library::SetPaths files = config::LibrarySetPaths(paths, set);
+    auto access = library::LockForReading({files.begin(), files.end()}, config::ProgramAccessOptions());
+    if (!access) return {};
+    library::PortraitWrite write{cg, {}};
+    for (int s = 0; s < 3; ++s) {
+        const library::PortraitDims& d = library::kPortraitDims[s];
+        write.pictures[s] = library::Picture{d.width, d.height, std::vector<uint8_t>(std::size_t(d.width) * d.height * 4)};
+    }
+    auto shared = library::SharedEntries(files, {write});
+    if (shared.empty()) return {};
+    // A message box lists a few; the count says how many there are.
+    constexpr std::size_t kListed = 8;
+    const std::size_t count = shared.front().others.size();
+    if (count > kListed) shared.front().others.resize(kListed);
+    return u"这个头像与 "_s + QString::fromStdString(library::DescribeShared(shared.front())) +
+           (count > kListed ? u" 等 "_s + QString::number(count) + u" 个头像"_s : QString()) +
+           u" 共用同一图像数据，保存会同时改变它们。"_s;
+}
+
+Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
 {
     UnlockLibraries(paths);
-    auto report = library::RestoreOriginals(app::LibrarySetPaths(paths, set), {cg}, app::ProgramWriteOptions());
+    auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), {cg}, config::ProgramWriteOptions());
     if (!report) return report.error();
     return !report->restored.empty();
 }
@@ -53,8 +75,8 @@ Status SavePortrait(const SaveRequest& r)
         if (!grid) return grid.error();
         grids[i] = PictureFromSlotGrid(*grid);
     }
-    if (r.target == SaveTarget::None) return MakeError("no-target", "保存时选择数据库错误！");
-    const LibrarySet targetSet = r.target == SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
+    if (r.target == game::SaveTarget::None) return MakeError("no-target", "保存时选择数据库错误！");
+    const LibrarySet targetSet = r.target == game::SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
     if (targetSet != r.portraitSet)
         return MakeError("wrong-set",
                          r.portraitSet == LibrarySet::Main
@@ -65,7 +87,7 @@ Status SavePortrait(const SaveRequest& r)
     if (!cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
     UnlockLibraries(*r.paths);
-    return library::WritePortraits(app::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, app::ProgramWriteOptions());
+    return library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, config::ProgramWriteOptions());
 }
 
 }  // namespace kao::editor

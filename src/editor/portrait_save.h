@@ -4,21 +4,21 @@
 
 #include <QString>
 
-#include "app/path_set.h"
-#include "browser/category_table.h"
+#include "config/path_set.h"
+#include "game/category_table.h"
 #include "common/result.h"
 #include "editor/slot_pictures.h"
 
 namespace kao::editor {
 
-using browser::SaveTarget;
+using game::SaveTarget;
 
 struct SaveRequest {
     const SlotPictures* pictures = nullptr;
     QString cgText;                              // the editor's CG number box
     LibrarySet portraitSet = LibrarySet::Main;  // where the editor's portrait came from
-    SaveTarget target = SaveTarget::None;
-    const app::PathSet* paths = nullptr;
+    game::SaveTarget target = game::SaveTarget::None;
+    const config::PathSet* paths = nullptr;
 };
 
 // Writes the slot files first (as the save always has), then checks the target and writes.
@@ -28,7 +28,11 @@ Status SavePortrait(const SaveRequest& request);
 
 // Puts the portrait's kept original back into its set's three files. False when the portrait
 // was never changed, so there is nothing to put back.
-Result<bool> RestorePortrait(const app::PathSet& paths, LibrarySet set, int cg);
+Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg);
+
+// The other CGs that a save of cg into its set changes too, because they share its entries in
+// the library files, as a sentence for the question before the save; empty when there are none.
+QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg);
 
 // The CG number of the editor's number box: its numeric value, rounded half to even.
 std::optional<int> CgFromText(const QString& text);

@@ -1,9 +1,9 @@
 #include "editor/slot_files.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "library/le.h"
+#include "picture/picture_io.h"
 #include "platform/program_folder.h"
 
 using namespace Qt::StringLiterals;
@@ -57,11 +57,7 @@ QByteArray BmpBytes(const QImage& source)
 
 Status WriteBmpFile(const QString& path, const QImage& image)
 {
-    const QByteArray bytes = BmpBytes(image);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return MakeError("file-unwritable", (u"无法写入文件："_s + path + u"（"_s + file.errorString() + u"）"_s).toStdString());
-    return Ok();
+    return picture::WriteWholeFile(path, BmpBytes(image));
 }
 
 Status WriteSlotFiles(const SlotPictures& pictures)

@@ -1,5 +1,7 @@
 #include "library/block_decoder.h"
 
+#include "library/block_decoder_paths.h"
+
 #include <bit>
 #include <cstring>
 
@@ -40,7 +42,7 @@ void DecodeBlock(const uint8_t* block, uint8_t* dst, std::size_t pitch)
     }
 }
 
-void DecodeBlocks(const uint8_t* blocks, int side, uint8_t* grid)
+void DecodeBlocksPortable(const uint8_t* blocks, int side, uint8_t* grid)
 {
     const int n = side / 4;
     const std::size_t pitch = static_cast<std::size_t>(side) * 4;
@@ -49,6 +51,12 @@ void DecodeBlocks(const uint8_t* blocks, int side, uint8_t* grid)
         for (int bx = 0; bx < n; ++bx, blocks += 16)
             DecodeBlock(blocks, rowStart + static_cast<std::size_t>(bx) * 16, pitch);
     }
+}
+
+void DecodeBlocks(const uint8_t* blocks, int side, uint8_t* grid)
+{
+    static const DecodePath path = FastestPath();  // the CPU does not change while we run
+    DecodeBlocksOn(path, blocks, side, grid);
 }
 
 }  // namespace kao::library

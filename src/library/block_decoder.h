@@ -27,6 +27,7 @@ inline constexpr auto kExpand6 = ExpansionTable<64>(4.047);  // green: v * 4.047
 void DecodeBlock(const uint8_t* block, uint8_t* dst, std::size_t pitch);
 
 // Decodes (side/4)^2 blocks in raster order into a side x side grid of 32-bit pixels, row 0 on top.
+// Runs the fastest path this CPU has (block_decoder_paths.h); every path gives the same bytes.
 void DecodeBlocks(const uint8_t* blocks, int side, uint8_t* grid);
 
 }  // namespace kao::library

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace kao::library {
 namespace {
 
@@ -14,7 +16,8 @@ std::string Describe(int err) { return std::strerror(err); }
 Result<File> OpenWith(const std::string& path, int flags)
 {
     File file;
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    // Non-blocking, so that a pipe named like a library never hangs the open; the type check follows.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return MakeError("file-missing", "文件不存在：" + path);
@@ -66,6 +69,14 @@ void File::close()
     fd_ = -1;
 }
 
+Status File::closeChecked()
+{
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0)
+        return MakeError("write-failed", "关闭文件失败：" + path_ + "（" + Describe(errno) + "）");
+    return Ok();
+}
+
 Result<File> File::OpenRead(const std::string& path) { return OpenWith(path, O_RDONLY); }
 Result<File> File::OpenReadWrite(const std::string& path) { return OpenWith(path, O_RDWR); }
 
@@ -109,35 +120,48 @@ Status File::sync()
     return Ok();
 }
 
-static void SyncFolderOf(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
-Status WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, bool flush)
+Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size, bool flush)
 {
-    const std::string temp = path + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return MakeError("file-unwritable", "无法创建文件：" + temp + "（" + Describe(errno) + "）");
+    // A temporary name of this writer's own: two writers of one file never write into each
+    // other's half-written copy.
+    std::string temp = path + ".XXXXXX.part";
+    const int fd = ::mkostemps(temp.data(), 5, O_CLOEXEC);
+    if (fd < 0) return MakeError("file-unwritable", "无法创建文件：" + path + "（" + Describe(errno) + "）");
+    ::fchmod(fd, 0644);
     File file = File::Adopt(fd, 0, temp);
-    if (auto s = file.writeAt(0, bytes.data(), bytes.size()); !s) {
+    auto discard = [&](const Error& e) -> Status {
         file.close();
         ::unlink(temp.c_str());
-        return s;
-    }
+        return MakeError(e.tag, "无法写入文件：" + path + "（" + e.message + "）");
+    };
+    if (auto s = file.writeAt(0, data, size); !s) return discard(s.error());
     if (flush)
-        if (auto s = file.sync(); !s) {
-            file.close();
-            ::unlink(temp.c_str());
-            return s;
-        }
-    file.close();
+        if (auto s = file.sync(); !s) return discard(s.error());
+    if (auto s = file.closeChecked(); !s) {
+        ::unlink(temp.c_str());
+        return MakeError(s.error().tag, "无法写入文件：" + path + "（" + s.error().message + "）");
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());

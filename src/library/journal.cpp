@@ -1,86 +1,116 @@
 #include "library/journal.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "library/file.h"
-#include "library/le.h"
+#include "library/record_file.h"
 
 namespace kao::library {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'A', 'O', 'J', 'R', 'N', 'L', '1'};
+constexpr char kFinishedMagic[8] = {'K', 'A', 'O', 'J', 'D', 'O', 'N', 'E'};
 // A journal holds at most the payloads and size tables of one batch of saves.
 constexpr int64_t kMaxJournalBytes = int64_t{4} << 30;
-
-uint32_t Fnv1a(const uint8_t* data, std::size_t n)
-{
-    uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 16777619u;
-    return h;
-}
+constexpr std::size_t kMaxPathLength = 4096;
+constexpr char kPrefix[] = "kaoedit-";
+constexpr char kSuffix[] = ".journal";
 
 Error Corrupt(const std::string& path)
 {
     return MakeError("journal-corrupt", "保存日志已损坏，无法恢复，已保留以便检查：" + path);
 }
 
+bool EndsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+std::string SetJournalPath(const SetPaths& paths)
+{
+    return FolderOf(paths[0]) + "/" + kPrefix + NameOf(paths[0]) + "+" + NameOf(paths[1]) + "+" + NameOf(paths[2]) + kSuffix;
+}
+
+std::vector<std::string> JournalsNaming(const std::string& file)
+{
+    std::vector<std::string> found;
+    const std::string folder = FolderOf(file);
+    const std::string name = NameOf(file);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return found;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.rfind(kPrefix, 0) != 0 || !EndsWith(entry, kSuffix)) continue;
+        const std::string names = entry.substr(sizeof kPrefix - 1, entry.size() - (sizeof kPrefix - 1) - (sizeof kSuffix - 1));
+        std::size_t start = 0;
+        while (start <= names.size()) {
+            const std::size_t plus = std::min(names.find('+', start), names.size());
+            if (names.compare(start, plus - start, name) == 0 && plus - start == name.size()) {
+                found.push_back(folder + "/" + entry);
+                break;
+            }
+            start = plus + 1;
+        }
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 Status WriteJournal(const std::string& journalPath, const std::vector<JournalRecord>& records, JournalOptions options)
 {
-    std::size_t total = sizeof kMagic + 4 + 4;
-    for (const auto& r : records) total += 4 + r.path.size() + 16 + r.bytes.size();
-    std::vector<uint8_t> out(total);
-    uint8_t* p = out.data();
-    std::memcpy(p, kMagic, sizeof kMagic);
-    p += sizeof kMagic;
-    WriteU32(p, static_cast<uint32_t>(records.size()));
-    p += 4;
+    RecordWriter w(kMagic);
+    w.u32(static_cast<uint32_t>(records.size()));
     for (const auto& r : records) {
-        WriteU32(p, static_cast<uint32_t>(r.path.size()));
-        p += 4;
-        std::memcpy(p, r.path.data(), r.path.size());
-        p += r.path.size();
-        WriteU64(p, static_cast<uint64_t>(r.position));
-        WriteU64(p + 8, r.bytes.size());
-        p += 16;
-        if (!r.bytes.empty()) std::memcpy(p, r.bytes.data(), r.bytes.size());
-        p += r.bytes.size();
+        w.text(r.path);
+        w.u64(static_cast<uint64_t>(r.position));
+        w.u64(r.bytes.size());
+        w.bytes(r.bytes.data(), r.bytes.size());
     }
-    WriteU32(p, Fnv1a(out.data(), total - 4));
-    return WriteFileAtomically(journalPath, out, options.flush);
+    return WriteFileAtomically(journalPath, std::move(w).seal(), options.flush);
 }
 
-Result<std::vector<JournalRecord>> ReadJournal(const std::string& journalPath)
+Result<Journal> ReadJournal(const std::string& journalPath)
 {
     auto bytes = ReadWholeFile(journalPath, kMaxJournalBytes);
     if (!bytes) return bytes.error();
-    const std::vector<uint8_t>& b = *bytes;
-    if (b.size() < sizeof kMagic + 8 || std::memcmp(b.data(), kMagic, sizeof kMagic) != 0) return Corrupt(journalPath);
-    const std::size_t end = b.size() - 4;
-    if (Fnv1a(b.data(), end) != ReadU32(b.data() + end)) return Corrupt(journalPath);
-    std::size_t pos = sizeof kMagic;
-    const uint32_t count = ReadU32(b.data() + pos);
-    pos += 4;
-    std::vector<JournalRecord> records;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (end - pos < 4) return Corrupt(journalPath);
-        const uint32_t pathLen = ReadU32(b.data() + pos);
-        pos += 4;
-        if (end - pos < pathLen + std::size_t{16}) return Corrupt(journalPath);
-        JournalRecord r;
-        r.path.assign(reinterpret_cast<const char*>(b.data() + pos), pathLen);
-        pos += pathLen;
-        r.position = static_cast<int64_t>(ReadU64(b.data() + pos));
-        const uint64_t len = ReadU64(b.data() + pos + 8);
-        pos += 16;
-        if (r.position < 0 || len > end - pos) return Corrupt(journalPath);
-        r.bytes.assign(b.begin() + static_cast<std::ptrdiff_t>(pos), b.begin() + static_cast<std::ptrdiff_t>(pos + len));
-        pos += len;
-        records.push_back(std::move(r));
+    Journal journal;
+    if (bytes->size() >= sizeof kFinishedMagic && std::memcmp(bytes->data(), kFinishedMagic, sizeof kFinishedMagic) == 0) {
+        journal.finished = true;
+        return journal;
     }
-    if (pos != end) return Corrupt(journalPath);
-    return records;
+    RecordReader r;
+    if (!r.open(*bytes, {kMagic})) return Corrupt(journalPath);
+    uint32_t count = 0;
+    if (!r.u32(count)) return Corrupt(journalPath);
+    for (uint32_t i = 0; i < count; ++i) {
+        JournalRecord rec;
+        uint64_t position = 0, length = 0;
+        if (!r.text(rec.path, kMaxPathLength) || !r.u64(position) || !r.u64(length) || length > r.left() ||
+            position > static_cast<uint64_t>(INT64_MAX) || !r.bytes(static_cast<std::size_t>(length), rec.bytes))
+            return Corrupt(journalPath);
+        rec.position = static_cast<int64_t>(position);
+        journal.records.push_back(std::move(rec));
+    }
+    if (!r.atEnd()) return Corrupt(journalPath);
+    return journal;
+}
+
+Status MarkJournalFinished(const std::string& journalPath)
+{
+    const int fd = ::open(journalPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return MakeError("journal-unmarked", "无法标记保存日志：" + journalPath + "（" + std::strerror(errno) + "）");
+    File file = File::Adopt(fd, 0, journalPath);
+    if (auto s = file.writeAt(0, kFinishedMagic, sizeof kFinishedMagic); !s) return s;
+    if (auto s = file.sync(); !s) return s;
+    return file.closeChecked();
 }
 
 Status RestoreRecords(const std::vector<JournalRecord>& records)
@@ -103,18 +133,12 @@ Status RestoreRecords(const std::vector<JournalRecord>& records)
     return Ok();
 }
 
-Status CheckNoPendingJournal(const std::string& journalPath)
+Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
+                      const JournaledWriteOptions& options)
 {
     if (journalPath.empty()) return MakeError("no-journal", "没有保存日志的位置，不能写入");
     if (FileExists(journalPath))
         return MakeError("journal-pending", "上次中断的保存还没有恢复，请先恢复再保存：" + journalPath);
-    return Ok();
-}
-
-Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
-                      const JournaledWriteOptions& options)
-{
-    if (auto s = CheckNoPendingJournal(journalPath); !s) return s;
 
     // The files in the order they first appear, each opened for writing before anything is written.
     std::vector<File> files;
@@ -137,9 +161,11 @@ Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::stri
             return MakeError("region-outside", "要写入的位置超出文件：" + r.path);
         old.push_back(std::move(r));
     }
-    if (auto s = WriteJournal(journalPath, old, JournalOptions{options.flush}); !s) return s;
+    if (auto s = WriteJournal(journalPath, old, JournalOptions{options.flush}); !s)
+        return MakeError("journal-unwritable", "无法在头像库所在的文件夹里写入保存日志，什么都没有写入。请确认这个文件夹可以写入：" +
+                                                   FolderOf(journalPath) + "\n" + s.error().message);
 
-    auto fail = [&](const Error& e) -> Status {
+    auto undo = [&](const Error& e) -> Status {
         for (File& f : files) f.close();
         if (auto restored = RestoreRecords(old); !restored)
             return MakeError(e.tag, e.message + "\n恢复原内容也失败了，下次启动时会再次恢复：" + restored.error().message);
@@ -150,26 +176,51 @@ Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::stri
         for (std::size_t i = 0; i < changes.size(); ++i)
             if (fileOf[i] == f)
                 if (auto w = files[f].writeAt(changes[i].position, changes[i].bytes.data(), changes[i].bytes.size()); !w)
-                    return fail(w.error());
+                    return undo(w.error());
         if (options.flush)
-            if (auto s = files[f].sync(); !s) return fail(s.error());
+            if (auto s = files[f].sync(); !s) return undo(s.error());
         const std::string path = files[f].path();
-        files[f].close();
+        if (auto s = files[f].closeChecked(); !s) return undo(s.error());
         if (options.afterFile) options.afterFile(path);
     }
-    return RemoveFile(journalPath);
+    // Every file is on disk: the save stands, whatever happens to its journal now.
+    if (RemoveFile(journalPath)) return Ok();
+    if (MarkJournalFinished(journalPath)) return Ok();
+    // A journal that stays whole would undo this save later: undo it now, and say so.
+    return undo(MakeError("journal-unremovable", "保存日志无法删除，也无法标记为已完成：" + journalPath));
 }
 
-Result<RollBack> RollBackJournal(const std::string& journalPath)
+Result<RollBack> RollBackJournal(const std::string& journalPath, const FileLocks& held)
 {
     if (!FileExists(journalPath)) return RollBack::NothingToDo;
-    auto records = ReadJournal(journalPath);
-    if (!records) return records.error();
-    if (auto s = RestoreRecords(*records); !s)
-        return MakeError("rollback-failed", "恢复中断的保存失败，保存日志已保留：" + journalPath + "（" +
-                                                s.error().message + "）");
-    if (auto s = RemoveFile(journalPath); !s) return s.error();
-    return RollBack::RolledBack;
+    auto journal = ReadJournal(journalPath);
+    if (!journal) return journal.error();
+    if (!journal->finished) {
+        for (const JournalRecord& r : journal->records)
+            if (!held.holds(r.path) || held.kind() != LockKind::Exclusive)
+                return MakeError("journal-foreign", "保存日志涉及的文件没有被锁定，不能恢复：" + r.path);
+        if (auto s = RestoreRecords(journal->records); !s)
+            return MakeError("rollback-failed", "恢复中断的保存失败，保存日志已保留：" + journalPath + "（" +
+                                                    s.error().message + "）");
+    }
+    // Written back (or nothing to write back): a journal left behind now only repeats bytes the
+    // files already hold, so a failed removal is no error.
+    if (!RemoveFile(journalPath) && !journal->finished) (void)MarkJournalFinished(journalPath);
+    return journal->finished ? RollBack::NothingToDo : RollBack::RolledBack;
+}
+
+Result<RollBack> RollBackFoundJournal(const std::string& journalPath, std::chrono::milliseconds wait)
+{
+    if (!FileExists(journalPath)) return RollBack::NothingToDo;
+    auto journal = ReadJournal(journalPath);
+    if (!journal) return journal.error();
+    std::vector<std::string> files;
+    for (const JournalRecord& r : journal->records)
+        if (std::find(files.begin(), files.end(), r.path) == files.end()) files.push_back(r.path);
+    auto locks = FileLocks::Take(files, LockKind::Exclusive, wait);
+    if (!locks) return locks.error();
+    // Whoever held the files before us may have dealt with it meanwhile.
+    return RollBackJournal(journalPath, *locks);
 }
 
 }  // namespace kao::library

@@ -1,20 +1,31 @@
 #pragma once
-// The save journal: before a save writes into a library, the bytes it will overwrite are put into
-// a journal file beside the program, flushed. A journal found at the next start means the save
-// was interrupted, and its bytes are written back.
+// The save journal: before a save writes into a library set, the bytes it will overwrite are put
+// into a journal file beside the set, flushed. A journal found later means the save was
+// interrupted, and whoever holds the set's exclusive lock writes its bytes back.
 //
-// File layout (little-endian): "KAOJRNL1", u32 record count, then per record u32 path length,
-// the path (UTF-8), u64 position, u64 length, the old bytes; last a u32 FNV-1a checksum of all
-// that precedes it. The file is written whole and renamed into place, so it is complete or absent.
+// Record (see record_file.h), magic "KAOJRNL1": u32 record count, then per record u32 path
+// length, the path (UTF-8), u64 position, u64 length, the old bytes. A journal whose files were
+// all written but that could not be removed is marked finished in place: its magic becomes
+// "KAOJDONE", and it is removed without writing anything back.
+//
+// The journal of a set is "kaoedit-<L>+<M>+<S>.journal" in the folder of its L file, so that a
+// reader of any one file finds it by name; the journal written by earlier versions,
+// "kaoedit-save.journal" in a program folder, is still read and rolled back.
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "library/set_lock.h"
 
 namespace kao::library {
+
+// The L, M and S files of a set, in that order.
+using SetPaths = std::array<std::string, 3>;
 
 struct JournalRecord {
     std::string path;
@@ -22,20 +33,29 @@ struct JournalRecord {
     std::vector<uint8_t> bytes;
 };
 
+struct Journal {
+    std::vector<JournalRecord> records;
+    bool finished = false;  // every file was written: nothing to write back
+};
+
 struct JournalOptions {
     bool flush = true;  // fsync the journal (off only for measurements)
 };
 
+// The journal of a set, beside its files.
+std::string SetJournalPath(const SetPaths& paths);
+// The set journals in the folder of file whose name lists the file's name.
+std::vector<std::string> JournalsNaming(const std::string& file);
+
+// Written whole under a temporary name of this writer's own, then renamed into place.
 Status WriteJournal(const std::string& journalPath, const std::vector<JournalRecord>& records,
                     JournalOptions options = {});
-Result<std::vector<JournalRecord>> ReadJournal(const std::string& journalPath);
+Result<Journal> ReadJournal(const std::string& journalPath);
+// Turns a journal into a finished one, flushed; its bytes are never written back.
+Status MarkJournalFinished(const std::string& journalPath);
 
 // Writes the records' bytes back, in order, each file flushed.
 Status RestoreRecords(const std::vector<JournalRecord>& records);
-
-// An error while a journal is on disk: it holds the only copy of an interrupted write's old
-// bytes, and the files hold a half-written change until it is rolled back.
-Status CheckNoPendingJournal(const std::string& journalPath);
 
 struct JournaledWriteOptions {
     bool flush = true;  // fsync the journal and the files (off only for measurements)
@@ -44,17 +64,24 @@ struct JournaledWriteOptions {
     std::function<void(const std::string& path)> afterFile;
 };
 
-// Writes byte regions into existing files, all-or-nothing: the regions' old bytes go to the
-// journal first (flushed), then the new bytes are written file by file, each file flushed, and
-// the journal is removed. A failure on the way writes the old bytes back. A journal already on
-// disk is an error (CheckNoPendingJournal).
+// Writes byte regions into existing files, all-or-nothing, for a caller that holds the
+// exclusive lock on every file: the regions' old bytes go to the journal first (flushed), then
+// the new bytes are written file by file, each file flushed, and the journal is removed. A
+// failure on the way writes the old bytes back. Once every file is flushed the save stands: a
+// journal that cannot be removed is marked finished instead. A journal already on disk is an
+// error.
 Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
                       const JournaledWriteOptions& options = {});
 
 enum class RollBack { NothingToDo, RolledBack };
 
-// Rolls back an interrupted save, then removes the journal. A journal that cannot be read or
-// applied is kept, and the error says so.
-Result<RollBack> RollBackJournal(const std::string& journalPath);
+// Rolls back an interrupted save whose files the caller holds locked exclusively, then removes
+// the journal. A journal that cannot be read or applied, or that names a file the caller does
+// not hold, is kept, and the error says so.
+Result<RollBack> RollBackJournal(const std::string& journalPath, const FileLocks& held);
+
+// Rolls back a journal found by name (an earlier version's, or another set's): takes the
+// exclusive lock on the files it names, then as above.
+Result<RollBack> RollBackFoundJournal(const std::string& journalPath, std::chrono::milliseconds wait = DefaultLockWait());
 
 }  // namespace kao::library

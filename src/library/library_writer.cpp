@@ -1,10 +1,10 @@
 #include "library/library_writer.h"
 
 #include <algorithm>
+#include <map>
 
 #include "library/file.h"
 #include "library/format.h"
-#include "library/journal.h"
 #include "library/le.h"
 #include "library/library_reader.h"
 #include "library/originals_store.h"
@@ -16,18 +16,69 @@ const char* const kSizeNames[3] = {"L", "M", "S"};
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
-// One of the three files, open for writing, with its tables and the sorted entry starts that
-// bound how far a payload may reach.
+// The longest an entry can be: its header, the 12 bytes before raw pixels, a raw 256 x 256 texture.
+constexpr int64_t kMaxEntryBytes = kRawPixelsOffset + RawPayloadBytes(kMaxWidth);
+
+// The bytes an entry occupies, as its header and its size elements say.
+struct Extent {
+    int64_t begin = 0;
+    int64_t end = 0;
+};
+
+// One of the three files with its tables, the CGs that point at each entry position (those
+// inside both tables), and each entry's extent.
 struct Target {
     File file;
     LibraryTables tables;
-    std::vector<int64_t> starts;
+    std::map<int64_t, std::vector<int>> entries;
+    std::map<int64_t, Extent> extents;
+};
+
+// Where one write goes in its file. A block-kind writer would compute its region here too.
+struct WriteRegion {
+    int64_t begin = 0;
+    int64_t bytes = 0;
 };
 
 bool Overlaps(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 && b0 < a1; }
 
+std::string CgList(const std::vector<int>& cgs)
+{
+    std::string s;
+    for (int cg : cgs) s += (s.empty() ? "" : "、") + Num(cg);
+    return s;
+}
+
+Result<Target> OpenTarget(const std::string& path, bool writable)
+{
+    auto file = writable ? File::OpenReadWrite(path) : File::OpenRead(path);
+    if (!file) return file.error();
+    auto tables = ReadTables(*file);
+    if (!tables) return tables.error();
+    Target t{std::move(*file), std::move(*tables), {}, {}};
+    const LibraryHeader& hd = t.tables.header;
+    for (int cg = 0; cg < hd.entryCount; ++cg) {
+        auto& members = t.entries[t.tables.entryPos[static_cast<std::size_t>(cg)]];
+        if (cg < hd.sizeCount) members.push_back(cg);
+    }
+    for (const auto& [pos, members] : t.entries) {
+        if (pos < 0) continue;
+        Extent e{pos, pos + kEntryHeaderSize};
+        uint8_t header[kEntryHeaderSize];
+        if (t.file.readAt(pos, header, sizeof header)) {
+            int side = 0;
+            for (int cg : members) side = std::max(side, TextureSide(t.tables.width(cg)));
+            if (side > 0)
+                e.end = ReadU16(header + kEntryKindOffset) == kBlockKind ? pos + kEntryHeaderSize + BlockPayloadBytes(side)
+                                                                       : pos + kRawPixelsOffset + RawPayloadBytes(side);
+        }
+        t.extents[pos] = e;
+    }
+    return t;
+}
+
 // Where the raw pixels of CG cg go, after every check that the write stays inside its entry.
-Result<int64_t> CheckWritableEntry(const Target& t, int cg, PortraitSize size)
+Result<WriteRegion> EntryWriteRegion(const Target& t, int cg, PortraitSize size)
 {
     const std::string& path = t.file.path();
     const LibraryHeader& hd = t.tables.header;
@@ -42,50 +93,67 @@ Result<int64_t> CheckWritableEntry(const Target& t, int cg, PortraitSize size)
     if (ReadU16(header + kEntryKindOffset) == kBlockKind)
         return MakeError("entry-compressed", what + " 是压缩格式的头像，不能写入（只能写入未压缩的头像）：" + path);
 
-    const int64_t begin = pos + kRawPixelsOffset;
-    const int64_t end = begin + RawPayloadBytes(kPortraitDims[static_cast<int>(size)].side);
+    const WriteRegion region{pos + kRawPixelsOffset, RawPayloadBytes(kPortraitDims[static_cast<int>(size)].side)};
+    const int64_t begin = region.begin, end = region.begin + region.bytes;
     if (end > t.file.size())
         return MakeError("payload-outside", what + " 的像素数据会超出文件末尾：" + path);
-    const auto next = std::upper_bound(t.starts.begin(), t.starts.end(), pos);
     const int64_t offsetTableEnd = hd.offsetTablePos + int64_t{hd.entryCount} * kOffsetElementSize;
     const int64_t sizeTableEnd = hd.sizeTablePos + int64_t{hd.sizeCount} * kSizeElementSize;
-    if ((next != t.starts.end() && *next < end) || Overlaps(begin, end, 0, kHeaderSize) ||
-        Overlaps(begin, end, hd.offsetTablePos, offsetTableEnd) || Overlaps(begin, end, hd.sizeTablePos, sizeTableEnd))
-        return MakeError("payload-overlaps", what + " 的空间不够写入未压缩的头像，会覆盖其他数据：" + path);
-    return begin;
+    if (Overlaps(begin, end, 0, kHeaderSize) || Overlaps(begin, end, hd.offsetTablePos, offsetTableEnd) ||
+        Overlaps(begin, end, hd.sizeTablePos, sizeTableEnd))
+        return MakeError("payload-overlaps", what + " 的空间不够写入未压缩的头像，会覆盖文件的表：" + path);
+    // Every other entry whose header or payload the region would reach: only those that start
+    // less than one longest entry before it can.
+    std::vector<int> hit;
+    for (auto it = t.extents.lower_bound(end); it != t.extents.begin();) {
+        --it;
+        if (it->second.begin + kMaxEntryBytes <= begin) break;
+        if (it->first != pos && Overlaps(begin, end, it->second.begin, it->second.end)) {
+            const auto& members = t.entries.at(it->first);
+            hit.insert(hit.end(), members.begin(), members.end());
+            if (members.empty()) hit.push_back(-1);
+        }
+    }
+    if (!hit.empty()) {
+        std::sort(hit.begin(), hit.end());
+        hit.erase(std::remove(hit.begin(), hit.end(), -1), hit.end());
+        return MakeError("payload-overlaps", what + " 的空间不够写入未压缩的头像，会覆盖其他条目" +
+                                                 (hit.empty() ? std::string() : "（CG " + CgList(hit) + "）") + "的数据：" + path);
+    }
+    return region;
 }
 
-Result<Target> OpenTarget(const std::string& path)
+const std::vector<int>& SharingCgs(const Target& t, int cg)
 {
-    auto file = File::OpenReadWrite(path);
-    if (!file) return file.error();
-    auto tables = ReadTables(*file);
-    if (!tables) return tables.error();
-    Target t{std::move(*file), std::move(*tables), {}};
-    t.starts.assign(t.tables.entryPos.begin(), t.tables.entryPos.end());
-    std::sort(t.starts.begin(), t.starts.end());
-    return t;
+    return t.entries.at(t.tables.entryPos[static_cast<std::size_t>(cg)]);
 }
 
-// Opens the three files and checks every write; positions[size][i] is where write i goes.
+// Opens the three files and checks every write; regions[size][i] is where write i goes, and
+// repeats[size][i] marks a write of the same pixels into an entry an earlier write already takes.
 struct Checked {
     std::array<std::optional<Target>, 3> targets;
-    std::array<std::vector<int64_t>, 3> positions;
+    std::array<std::vector<std::optional<WriteRegion>>, 3> regions;
+    std::array<std::vector<bool>, 3> repeats;
     std::vector<Error> errors;
 };
 
-Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
+Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes, bool writable)
 {
     Checked c;
     for (int s = 0; s < 3; ++s) {
-        auto t = OpenTarget(paths[s]);
+        auto t = OpenTarget(paths[s], writable);
         if (!t) {
             c.errors.push_back(t.error());
             continue;
         }
         c.targets[s] = std::move(*t);
     }
-    for (const PortraitWrite& w : writes) {
+    for (int s = 0; s < 3; ++s) {
+        c.regions[s].assign(writes.size(), std::nullopt);
+        c.repeats[s].assign(writes.size(), false);
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const PortraitWrite& w = writes[i];
         for (int s = 0; s < 3; ++s) {
             const auto size = static_cast<PortraitSize>(s);
             if (w.pictures[s])
@@ -93,16 +161,32 @@ Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes
                     c.errors.push_back(MakeError(ok.error().tag, "CG " + Num(w.cg) + "：" + ok.error().message));
             if (!c.targets[s]) continue;
             if (w.pictures[s]) {
-                auto pos = CheckWritableEntry(*c.targets[s], w.cg, size);
-                if (!pos) c.errors.push_back(pos.error());
-                c.positions[s].push_back(pos ? *pos : -1);
+                auto region = EntryWriteRegion(*c.targets[s], w.cg, size);
+                if (!region) c.errors.push_back(region.error());
+                else c.regions[s][i] = *region;
             } else {
                 // Every portrait must exist in all three files, even where a size stays as it is.
                 const LibraryHeader& hd = c.targets[s]->tables.header;
                 if (w.cg < 0 || w.cg >= hd.entryCount || w.cg >= hd.sizeCount)
                     c.errors.push_back(MakeError("cg-out-of-range", std::string(kSizeNames[s]) + " 库中没有 CG " +
                                                                         Num(w.cg) + "：" + paths[s]));
-                c.positions[s].push_back(-1);
+            }
+        }
+    }
+    // Two writes into one shared entry: the same pixels are written once, different ones refused.
+    for (int s = 0; s < 3; ++s) {
+        std::map<int64_t, std::size_t> first;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!c.regions[s][i]) continue;
+            const auto [it, isNew] = first.emplace(c.regions[s][i]->begin, i);
+            if (isNew) continue;
+            const auto size = static_cast<PortraitSize>(s);
+            const PortraitWrite& a = writes[it->second];
+            if (MakePayloadGrid(size, *a.pictures[s]) == MakePayloadGrid(size, *writes[i].pictures[s])) {
+                c.repeats[s][i] = true;
+            } else {
+                c.errors.push_back(MakeError("entry-shared", std::string(kSizeNames[s]) + " 库中的 CG " + Num(a.cg) + " 和 CG " +
+                                                                 Num(writes[i].cg) + " 共用同一条目，不能写入不同的图片：" + paths[s]));
             }
         }
     }
@@ -117,6 +201,31 @@ Error Combine(const std::vector<Error>& errors)
         message += e.message;
     }
     return MakeError(errors.front().tag, message);
+}
+
+// Adds size s to the others of shared for every CG of members but the written ones.
+void NoteShared(SharedEntry& shared, const std::vector<int>& members, const std::vector<int>& written, int s)
+{
+    for (int m : members) {
+        if (std::find(written.begin(), written.end(), m) != written.end()) continue;
+        auto it = std::find_if(shared.others.begin(), shared.others.end(), [m](const auto& o) { return o.first == m; });
+        if (it == shared.others.end()) it = shared.others.insert(shared.others.end(), {m, {}});
+        it->second.push_back(static_cast<PortraitSize>(s));
+    }
+}
+
+std::vector<SharedEntry> SharedOf(const Checked& c, const std::vector<PortraitWrite>& writes)
+{
+    std::vector<int> written;
+    for (const PortraitWrite& w : writes) written.push_back(w.cg);
+    std::vector<SharedEntry> out;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        SharedEntry e{writes[i].cg, {}};
+        for (int s = 0; s < 3; ++s)
+            if (c.regions[s][i]) NoteShared(e, SharingCgs(*c.targets[s], writes[i].cg), written, s);
+        if (!e.others.empty()) out.push_back(std::move(e));
+    }
+    return out;
 }
 
 // The writer's options for a journaled write: the size's hook after each file.
@@ -134,45 +243,157 @@ JournaledWriteOptions JournaledFor(const SetPaths& paths, const WriteOptions& op
 
 }  // namespace
 
-std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
+std::string DescribeShared(const SharedEntry& shared)
 {
-    return CheckAll(paths, writes).errors;
+    std::string out;
+    for (const auto& [cg, sizes] : shared.others) {
+        out += (out.empty() ? "CG " : ", CG ") + Num(cg) + " (";
+        for (std::size_t k = 0; k < sizes.size(); ++k) out += (k ? " " : "") + std::string(kSizeNames[static_cast<int>(sizes[k])]);
+        out += ")";
+    }
+    return out;
 }
 
-Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options)
+Result<SetWriter> SetWriter::Open(const SetPaths& paths, const WriteOptions& options)
 {
-    // Before anything else, originals included: a pending journal means half-written files.
-    if (auto s = CheckNoPendingJournal(options.journalPath); !s) return s;
-    Checked c = CheckAll(paths, writes);
+    auto access = LockSetForWriting(paths, options);
+    if (!access) return access.error();
+    return SetWriter(paths, options, std::move(*access));
+}
+
+std::vector<Error> SetWriter::check(const std::vector<PortraitWrite>& writes) const
+{
+    return CheckAll(paths_, writes, false).errors;
+}
+
+std::vector<SharedEntry> SetWriter::shared(const std::vector<PortraitWrite>& writes) const
+{
+    return SharedEntries(paths_, writes);
+}
+
+Status SetWriter::write(const std::vector<PortraitWrite>& writes)
+{
+    Checked c = CheckAll(paths_, writes, true);
     if (!c.errors.empty()) return Combine(c.errors);
 
     // The new bytes: each raw payload, then each file's size table, rewritten whole.
     std::vector<JournalRecord> changes;
-    OriginalsStore originals(options.originalsFolder);
+    OriginalsStore originals(SetOriginalsFolder(paths_));
     for (int s = 0; s < 3; ++s) {
         Target& t = *c.targets[s];
         const auto size = static_cast<PortraitSize>(s);
+        const PortraitDims& d = kPortraitDims[s];
         bool touched = false;
         for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!writes[i].pictures[s]) continue;
-            const int cg = writes[i].cg;
-            if (!options.originalsFolder.empty() && !originals.has(paths[s], cg)) {
-                OriginalEntry e{cg, c.positions[s][i], std::vector<uint8_t>(static_cast<std::size_t>(RawPayloadBytes(kPortraitDims[s].side))), {}};
-                if (!t.file.readAt(e.position, e.payload.data(), e.payload.size()))
-                    return MakeError("file-unreadable", "读取原有头像数据失败：" + paths[s]);
-                std::copy_n(t.tables.sizeTable.begin() + static_cast<std::ptrdiff_t>(cg) * kSizeElementSize, kSizeElementSize,
-                            e.sizeElement.begin());
-                if (auto kept = originals.keep(paths[s], e); !kept)
-                    return MakeError(kept.error().tag, "无法保留原始头像，没有写入：" + kept.error().message);
+            if (!c.regions[s][i] || c.repeats[s][i]) continue;
+            const WriteRegion& region = *c.regions[s][i];
+            const std::vector<int>& members = SharingCgs(t, writes[i].cg);
+            if (options_.keepOriginals) {
+                std::vector<uint8_t> payload;
+                for (int cg : members) {
+                    if (originals.has(paths_[s], cg)) continue;
+                    if (payload.empty()) {
+                        payload.resize(static_cast<std::size_t>(region.bytes));
+                        if (!t.file.readAt(region.begin, payload.data(), payload.size()))
+                            return MakeError("file-unreadable", "读取原有头像数据失败：" + paths_[s]);
+                    }
+                    OriginalEntry e{cg, region.begin, payload, {}};
+                    std::copy_n(t.tables.sizeTable.begin() + static_cast<std::ptrdiff_t>(cg) * kSizeElementSize,
+                                kSizeElementSize, e.sizeElement.begin());
+                    if (auto kept = originals.keep(paths_[s], e); !kept)
+                        return MakeError(kept.error().tag, "无法保留原始头像，什么都没有写入：" + kept.error().message);
+                }
             }
-            changes.push_back({paths[s], c.positions[s][i], MakePayloadGrid(size, *writes[i].pictures[s])});
-            t.tables.setSize(cg, kPortraitDims[s].width, kPortraitDims[s].height);
+            changes.push_back({paths_[s], region.begin, MakePayloadGrid(size, *writes[i].pictures[s])});
+            for (int cg : members) t.tables.setSize(cg, d.width, d.height);
             touched = true;
         }
-        if (touched) changes.push_back({paths[s], t.tables.header.sizeTablePos, t.tables.sizeTable});
+        if (touched) changes.push_back({paths_[s], t.tables.header.sizeTablePos, t.tables.sizeTable});
         t.file.close();
     }
-    return WriteJournaled(changes, options.journalPath, JournaledFor(paths, options));
+    return WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_));
+}
+
+Result<RestoreReport> SetWriter::restore(const std::vector<int>& cgs)
+{
+    OriginalsStore store(SetOriginalsFolder(paths_));
+    std::vector<int> wanted = cgs;
+    if (wanted.empty()) {
+        for (const std::string& path : paths_)
+            for (int cg : store.kept(path)) wanted.push_back(cg);
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    }
+    RestoreReport report;
+    std::vector<JournalRecord> changes;
+    std::vector<Error> errors;
+    std::map<int, SharedEntry> shared;
+    for (int s = 0; s < 3; ++s) {
+        auto target = OpenTarget(paths_[s], false);
+        if (!target) return target.error();
+        const LibraryTables& tables = target->tables;
+        auto sizeElement = [&](int cg, const OriginalEntry& e) {
+            return JournalRecord{paths_[s], tables.header.sizeTablePos + int64_t{cg} * kSizeElementSize,
+                                 std::vector<uint8_t>(e.sizeElement.begin(), e.sizeElement.end())};
+        };
+        for (int cg : wanted) {
+            auto original = store.find(paths_[s], cg);
+            if (!original) {
+                errors.push_back(original.error());
+                continue;
+            }
+            if (!*original) continue;
+            const OriginalEntry& e = **original;
+            const bool inside = cg >= 0 && cg < tables.header.entryCount && cg < tables.header.sizeCount;
+            if (!inside || tables.entryPos[static_cast<std::size_t>(cg)] + kRawPixelsOffset != e.position) {
+                errors.push_back(MakeError("original-mismatch", "CG " + Num(cg) + " 的条目位置已变，不能恢复原始头像：" + paths_[s]));
+                continue;
+            }
+            changes.push_back({paths_[s], e.position, e.payload});
+            changes.push_back(sizeElement(cg, e));
+            // The pixels are those of every CG sharing the entry: their size elements go back too.
+            std::vector<int> others;
+            for (int m : SharingCgs(*target, cg)) {
+                if (m == cg || std::find(wanted.begin(), wanted.end(), m) != wanted.end()) continue;
+                auto theirs = store.find(paths_[s], m);
+                if (theirs && *theirs && (*theirs)->position == e.position) changes.push_back(sizeElement(m, **theirs));
+                others.push_back(m);
+            }
+            auto& entry = shared.try_emplace(cg, SharedEntry{cg, {}}).first->second;
+            NoteShared(entry, others, {}, s);
+            if (std::find(report.restored.begin(), report.restored.end(), cg) == report.restored.end())
+                report.restored.push_back(cg);
+        }
+    }
+    if (!errors.empty()) return Combine(errors);
+    for (int cg : wanted)
+        if (std::find(report.restored.begin(), report.restored.end(), cg) == report.restored.end())
+            report.noOriginal.push_back(cg);
+    std::sort(report.restored.begin(), report.restored.end());
+    for (auto& [cg, entry] : shared)
+        if (!entry.others.empty()) report.shared.push_back(std::move(entry));
+    if (changes.empty()) return report;
+    if (auto s = WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_)); !s) return s.error();
+    return report;
+}
+
+std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
+{
+    auto access = LockForReading({paths.begin(), paths.end()});
+    if (!access) return {access.error()};
+    return CheckAll(paths, writes, false).errors;
+}
+
+std::vector<SharedEntry> SharedEntries(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
+{
+    return SharedOf(CheckAll(paths, writes, false), writes);
+}
+
+Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options)
+{
+    auto writer = SetWriter::Open(paths, options);
+    if (!writer) return writer.error();
+    return writer->write(writes);
 }
 
 Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3>& pictures, const WriteOptions& options)
@@ -185,51 +406,9 @@ Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3
 
 Result<RestoreReport> RestoreOriginals(const SetPaths& paths, const std::vector<int>& cgs, const WriteOptions& options)
 {
-    if (auto s = CheckNoPendingJournal(options.journalPath); !s) return s.error();
-    OriginalsStore store(options.originalsFolder);
-    std::vector<int> wanted = cgs;
-    if (wanted.empty()) {
-        for (const std::string& path : paths)
-            for (int cg : store.kept(path)) wanted.push_back(cg);
-        std::sort(wanted.begin(), wanted.end());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    }
-    RestoreReport report;
-    std::vector<JournalRecord> changes;
-    std::vector<Error> errors;
-    for (int s = 0; s < 3; ++s) {
-        auto file = File::OpenRead(paths[s]);
-        if (!file) return file.error();
-        auto tables = ReadTables(*file);
-        if (!tables) return tables.error();
-        for (int cg : wanted) {
-            auto original = store.find(paths[s], cg);
-            if (!original) {
-                errors.push_back(original.error());
-                continue;
-            }
-            if (!*original) continue;
-            const OriginalEntry& e = **original;
-            const bool inside = cg >= 0 && cg < tables->header.entryCount && cg < tables->header.sizeCount;
-            if (!inside || tables->entryPos[static_cast<std::size_t>(cg)] + kRawPixelsOffset != e.position) {
-                errors.push_back(MakeError("original-mismatch", "CG " + Num(cg) + " 的条目位置已变，不能恢复原始头像：" + paths[s]));
-                continue;
-            }
-            changes.push_back({paths[s], e.position, e.payload});
-            changes.push_back({paths[s], tables->header.sizeTablePos + int64_t{cg} * kSizeElementSize,
-                               std::vector<uint8_t>(e.sizeElement.begin(), e.sizeElement.end())});
-            if (std::find(report.restored.begin(), report.restored.end(), cg) == report.restored.end())
-                report.restored.push_back(cg);
-        }
-    }
-    if (!errors.empty()) return Combine(errors);
-    for (int cg : wanted)
-        if (std::find(report.restored.begin(), report.restored.end(), cg) == report.restored.end())
-            report.noOriginal.push_back(cg);
-    std::sort(report.restored.begin(), report.restored.end());
-    if (changes.empty()) return report;
-    if (auto s = WriteJournaled(changes, options.journalPath, JournaledFor(paths, options)); !s) return s.error();
-    return report;
+    auto writer = SetWriter::Open(paths, options);
+    if (!writer) return writer.error();
+    return writer->restore(cgs);
 }
 
 }  // namespace kao::library

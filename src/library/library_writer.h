@@ -1,10 +1,16 @@
 #pragma once
 // Writing portraits into the three files (L, M, S) of one library set, in place, as raw payloads.
 //
-// All-or-nothing: every check (CG number inside the tables of all three files, a raw entry, the
-// payload inside the file and clear of other entries and of the tables, each file writable) runs
-// before the first byte is written. The bytes to be overwritten go to the journal first; the
-// journal is removed once all three files are flushed.
+// All-or-nothing: the writer holds the set's exclusive lock from its checks until its journal is
+// gone. Every check (CG number inside the tables of all three files, a raw entry, the payload
+// inside the file and clear of the tables and of every other entry's header and payload, each
+// file writable) runs on what the files hold under that lock, before the first byte is written.
+// The bytes to be overwritten go to the journal beside the set first; the journal is removed
+// once all three files are flushed.
+//
+// CGs whose offsets name one entry (the same position) share its pixels: a write changes them
+// all, their size elements are set together and their originals kept together, and the writer
+// says which other CGs a write changes.
 
 #include <array>
 #include <functional>
@@ -12,14 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "common/edition.h"
+#include "common/portrait.h"
 #include "common/result.h"
+#include "library/journal.h"
 #include "library/portrait_grid.h"
+#include "library/set_access.h"
 
 namespace kao::library {
-
-// The L, M and S files of the set being written, in that order.
-using SetPaths = std::array<std::string, 3>;
 
 // One portrait to write; a size without a picture is left as it is in its file.
 struct PortraitWrite {
@@ -27,33 +32,66 @@ struct PortraitWrite {
     std::array<std::optional<Picture>, 3> pictures;
 };
 
-struct WriteOptions {
-    std::string journalPath;  // required
-    // Where the first original of every changed entry is kept; empty keeps none.
-    std::string originalsFolder;
-    bool flush = true;        // fsync the journal and the libraries (off only for measurements)
+struct WriteOptions : AccessOptions {
+    bool keepOriginals = true;  // keep the first original of every changed entry beside the set
+    bool flush = true;          // fsync the journal and the libraries (off only for measurements)
     // Called after each size's file has been written and flushed (tests stop a save here).
     std::function<void(PortraitSize)> afterSize;
 };
 
-// Checks a batch against the three files without writing anything: every problem, one per line.
-std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes);
-
-// Writes a batch of portraits in one journaled, all-or-nothing save.
-Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options);
-
-// The editor's save: the three pictures of one portrait.
-Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3>& pictures,
-                      const WriteOptions& options);
-
-struct RestoreReport {
-    std::vector<int> restored;     // CG numbers put back (in at least one size)
-    std::vector<int> noOriginal;   // asked for, but never changed
+// Other CGs that a write (or a restore) of cg changes too, because they share its entry in the
+// files of the sizes listed.
+struct SharedEntry {
+    int cg = 0;
+    std::vector<std::pair<int, std::vector<PortraitSize>>> others;  // CG, the sizes it shares
 };
 
-// Puts the kept originals of the given CG numbers (all kept ones when cgs is empty) back into
-// the three files, in one journaled write. An original whose position no longer matches its
-// entry is refused, and nothing is written.
+struct RestoreReport {
+    std::vector<int> restored;        // CG numbers put back (in at least one size)
+    std::vector<int> noOriginal;      // asked for, but never changed
+    std::vector<SharedEntry> shared;  // of the restored ones
+};
+
+// The writer of one set, holding its exclusive lock for its life.
+class SetWriter {
+public:
+    // Takes the lock (waiting at most options.wait), rolls back an interrupted save and merges
+    // an earlier version's originals first.
+    static Result<SetWriter> Open(const SetPaths& paths, const WriteOptions& options);
+
+    bool rolledBack() const { return access_.rolledBack; }
+    // Every problem of a batch, one per line; nothing written.
+    std::vector<Error> check(const std::vector<PortraitWrite>& writes) const;
+    // The other CGs each write of the batch changes (only writes that share an entry).
+    std::vector<SharedEntry> shared(const std::vector<PortraitWrite>& writes) const;
+    // Writes a batch of portraits in one journaled, all-or-nothing save.
+    Status write(const std::vector<PortraitWrite>& writes);
+    // Puts the kept originals of the given CG numbers (all kept ones when cgs is empty) back
+    // into the three files, in one journaled write. An original whose position no longer
+    // matches its entry is refused, and nothing is written.
+    Result<RestoreReport> restore(const std::vector<int>& cgs);
+
+private:
+    SetWriter(SetPaths paths, WriteOptions options, SetAccess access)
+        : paths_(std::move(paths)), options_(std::move(options)), access_(std::move(access)) {}
+    SetPaths paths_;
+    WriteOptions options_;
+    SetAccess access_;
+};
+
+// Checks a batch under a shared lock without writing anything: every problem, one per line.
+std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes);
+// For a caller that holds a lock on the set: the other CGs each write changes.
+std::vector<SharedEntry> SharedEntries(const SetPaths& paths, const std::vector<PortraitWrite>& writes);
+
+// Open, then write; the lock is released when the journal is gone.
+Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options);
+// The editor's save: the three pictures of one portrait.
+Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3>& pictures, const WriteOptions& options);
+// Open, then restore.
 Result<RestoreReport> RestoreOriginals(const SetPaths& paths, const std::vector<int>& cgs, const WriteOptions& options);
+
+// "CG 12 (L M S), CG 20 (L)": the others of a shared entry, for messages and kaotool's output.
+std::string DescribeShared(const SharedEntry& shared);
 
 }  // namespace kao::library

@@ -1,54 +1,89 @@
 #include "library/originals_store.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "library/file.h"
 #include "library/le.h"
+#include "library/record_file.h"
 
 namespace kao::library {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr char kMagic[8] = {'K', 'A', 'O', 'O', 'R', 'I', 'G', '1'};
 // A record holds one raw L region (256 x 256 x 4 bytes) and little more.
 constexpr int64_t kMaxRecordBytes = 1 << 20;
-
-uint32_t Fnv1a32(const uint8_t* data, std::size_t n)
-{
-    uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 16777619u;
-    return h;
-}
-
-uint64_t Fnv1a64(const std::string& s)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-std::string Absolute(const std::string& path)
-{
-    std::error_code ec;
-    const auto abs = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    return ec ? path : abs.string();
-}
+constexpr char kStoreName[] = "kaoedit-originals";
+constexpr char kMergedSuffix[] = ".merged";
 
 Error Damaged(const std::string& path)
 {
     return MakeError("original-damaged", "原始头像记录已损坏：" + path);
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The CG of a record's file name "<cg>.orig"; nothing for any other name.
+std::optional<int> RecordCg(const std::string& name)
+{
+    if (name.size() < 6 || name.size() > 14 || name.compare(name.size() - 5, 5, ".orig") != 0) return std::nullopt;
+    const std::string stem = name.substr(0, name.size() - 5);
+    if (!std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return std::stoi(stem);
+}
+
+// The library file an earlier version's per-file folder was kept for: its source.txt.
+std::string LegacySource(const fs::path& folder)
+{
+    auto bytes = ReadWholeFile((folder / "source.txt").string(), 8192);
+    if (!bytes) return {};
+    std::string s(bytes->begin(), bytes->end());
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
 }  // namespace
+
+std::vector<uint8_t> OriginalRecordBytes(const OriginalEntry& e)
+{
+    RecordWriter w(kMagic);
+    w.u32(static_cast<uint32_t>(e.cg));
+    w.u64(static_cast<uint64_t>(e.position));
+    w.u32(static_cast<uint32_t>(e.payload.size()));
+    w.bytes(e.payload.data(), e.payload.size());
+    w.bytes(e.sizeElement.data(), e.sizeElement.size());
+    return std::move(w).seal();
+}
+
+Result<OriginalEntry> ParseOriginalRecord(const std::vector<uint8_t>& bytes, const std::string& path)
+{
+    RecordReader r;
+    OriginalEntry e;
+    uint32_t cg = 0, length = 0;
+    uint64_t position = 0;
+    std::vector<uint8_t> size;
+    if (!r.open(bytes, {kMagic}) || !r.u32(cg) || !r.u64(position) || !r.u32(length) || !r.bytes(length, e.payload) ||
+        !r.bytes(e.sizeElement.size(), size) || !r.atEnd() || cg > 0x7FFFFFFFu || position > static_cast<uint64_t>(INT64_MAX))
+        return Damaged(path);
+    e.cg = static_cast<int>(cg);
+    e.position = static_cast<int64_t>(position);
+    std::copy(size.begin(), size.end(), e.sizeElement.begin());
+    return e;
+}
+
+std::string OriginalsStore::FolderBeside(const std::string& setFolder) { return setFolder + "/" + kStoreName; }
 
 std::string OriginalsStore::fileFolder(const std::string& libraryPath) const
 {
-    const std::string abs = Absolute(libraryPath);
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a64(abs)));
-    return folder_ + "/" + std::filesystem::path(abs).filename().string() + "-" + hash;
+    return folder_ + "/" + NameOf(libraryPath);
 }
 
 std::string OriginalsStore::recordPath(const std::string& libraryPath, int cg) const
@@ -66,23 +101,9 @@ Status OriginalsStore::keep(const std::string& libraryPath, const OriginalEntry&
     if (has(libraryPath, e.cg)) return Ok();
     const std::string dir = fileFolder(libraryPath);
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return MakeError("originals-unwritable", "无法创建原始头像文件夹：" + dir);
-    if (!FileExists(dir + "/source.txt")) {
-        const std::string abs = Absolute(libraryPath) + "\n";
-        if (auto s = WriteFileAtomically(dir + "/source.txt", std::vector<uint8_t>(abs.begin(), abs.end())); !s) return s;
-    }
-    std::vector<uint8_t> out(8 + 4 + 8 + 4 + e.payload.size() + 12 + 4);
-    uint8_t* p = out.data();
-    std::memcpy(p, kMagic, 8);
-    WriteU32(p + 8, static_cast<uint32_t>(e.cg));
-    WriteU64(p + 12, static_cast<uint64_t>(e.position));
-    WriteU32(p + 20, static_cast<uint32_t>(e.payload.size()));
-    std::memcpy(p + 24, e.payload.data(), e.payload.size());
-    std::memcpy(p + 24 + e.payload.size(), e.sizeElement.data(), 12);
-    const std::size_t body = out.size() - 4;
-    WriteU32(p + body, Fnv1a32(p, body));
-    return WriteFileAtomically(recordPath(libraryPath, e.cg), out);
+    fs::create_directories(dir, ec);
+    if (ec) return MakeError("originals-unwritable", "无法创建原始头像文件夹：" + dir + "（" + ec.message() + "）");
+    return WriteFileAtomically(recordPath(libraryPath, e.cg), OriginalRecordBytes(e));
 }
 
 Result<std::optional<OriginalEntry>> OriginalsStore::find(const std::string& libraryPath, int cg) const
@@ -91,33 +112,57 @@ Result<std::optional<OriginalEntry>> OriginalsStore::find(const std::string& lib
     if (!FileExists(path)) return std::optional<OriginalEntry>();
     auto bytes = ReadWholeFile(path, kMaxRecordBytes);
     if (!bytes) return bytes.error();
-    const std::vector<uint8_t>& b = *bytes;
-    if (b.size() < 24 + 12 + 4 || std::memcmp(b.data(), kMagic, 8) != 0) return Damaged(path);
-    const std::size_t body = b.size() - 4;
-    if (Fnv1a32(b.data(), body) != ReadU32(b.data() + body)) return Damaged(path);
-    OriginalEntry e;
-    e.cg = static_cast<int>(ReadU32(b.data() + 8));
-    e.position = static_cast<int64_t>(ReadU64(b.data() + 12));
-    const uint32_t length = ReadU32(b.data() + 20);
-    if (e.cg != cg || e.position < 0 || 24 + std::size_t{length} + 12 != body) return Damaged(path);
-    e.payload.assign(b.begin() + 24, b.begin() + 24 + length);
-    std::memcpy(e.sizeElement.data(), b.data() + 24 + length, 12);
-    return std::optional<OriginalEntry>(std::move(e));
+    auto e = ParseOriginalRecord(*bytes, path);
+    if (!e) return e.error();
+    if (e->cg != cg) return Damaged(path);
+    return std::optional<OriginalEntry>(std::move(*e));
 }
 
 std::vector<int> OriginalsStore::kept(const std::string& libraryPath) const
 {
     std::vector<int> cgs;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(fileFolder(libraryPath), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() < 6 || name.substr(name.size() - 5) != ".orig") continue;
-        const std::string stem = name.substr(0, name.size() - 5);
-        if (stem.empty() || !std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        if (stem.size() < 10) cgs.push_back(std::stoi(stem));
-    }
+    for (const auto& entry : fs::directory_iterator(fileFolder(libraryPath), ec))
+        if (auto cg = RecordCg(entry.path().filename().string())) cgs.push_back(*cg);
     std::sort(cgs.begin(), cgs.end());
     return cgs;
+}
+
+Status OriginalsStore::mergeLegacy(const std::string& legacyFolder, const std::string& libraryPath)
+{
+    std::error_code ec;
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(legacyFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string merged = kMergedSuffix;
+        if (!entry.is_directory() || (name.size() > merged.size() && name.compare(name.size() - merged.size(), merged.size(), merged) == 0))
+            continue;
+        if (SameFile(LegacySource(entry.path()), libraryPath)) sources.push_back(entry.path());
+    }
+    for (const fs::path& source : sources) {
+        for (const auto& entry : fs::directory_iterator(source, ec)) {
+            const auto cg = RecordCg(entry.path().filename().string());
+            if (!cg) continue;
+            const std::string from = entry.path().string();
+            auto bytes = ReadWholeFile(from, kMaxRecordBytes);
+            if (!bytes) continue;
+            auto record = ParseOriginalRecord(*bytes, from);
+            if (!record || record->cg != *cg) continue;
+            const std::string to = recordPath(libraryPath, *cg);
+            const auto age = fs::last_write_time(from, ec);
+            if (ec) continue;
+            if (FileExists(to)) {
+                const auto ours = fs::last_write_time(to, ec);
+                if (ec || ours <= age) continue;
+            }
+            fs::create_directories(fileFolder(libraryPath), ec);
+            if (auto s = WriteFileAtomically(to, *bytes); !s) return s;
+            // The record keeps its age, so that a later merge still finds the older one.
+            fs::last_write_time(to, age, ec);
+        }
+        fs::rename(source, source.string() + kMergedSuffix, ec);
+    }
+    return Ok();
 }
 
 }  // namespace kao::library

@@ -1,14 +1,17 @@
 #pragma once
 // The originals store: the first time a portrait's entry is changed, the bytes it held before
-// (the raw pixel region the writer overwrites, and its size-table element) are kept, so that the
-// original portrait can be put back at any later time.
+// (the pixel region the writer overwrites, and its size-table element) are kept, so that the
+// original portrait can be put back at any later time. The store lives beside the library set,
+// so every program that writes the set keeps and finds the same originals.
 //
-// Layout, in the program folder: originals/<file name>-<16 hex digits>/<cg>.orig, where the hex
-// digits are the FNV-1a 64-bit hash of the library file's absolute path, and source.txt in that
-// folder holds the path itself. A record (little-endian): "KAOORIG1", u32 CG, u64 position of
-// the pixel region, u32 its length, the region's bytes, the 12 bytes of the size-table element,
-// then a u32 FNV-1a checksum of all that precedes it. Records are written whole and renamed into
-// place, and never rewritten.
+// Layout: <folder of the set>/kaoedit-originals/<library file name>/<cg>.orig. A record (see
+// record_file.h), magic "KAOORIG1": u32 CG, u64 position of the pixel region, u32 its length,
+// the region's bytes, the 12 bytes of the size-table element. Records are written whole and
+// renamed into place, and never rewritten; a record's age is its file's modification time.
+//
+// Earlier versions kept a store in each program folder: <program folder>/originals/<library
+// file name>-<16 hex digits>/ with source.txt naming the library file. Such a store is merged
+// in once (the older record of an entry wins) and its folder renamed to end in ".merged".
 
 #include <array>
 #include <cstdint>
@@ -27,8 +30,15 @@ struct OriginalEntry {
     std::array<uint8_t, 12> sizeElement{};
 };
 
+// The record's bytes, and the entry of a record (the CG must be the one asked for).
+std::vector<uint8_t> OriginalRecordBytes(const OriginalEntry& entry);
+Result<OriginalEntry> ParseOriginalRecord(const std::vector<uint8_t>& bytes, const std::string& path);
+
 class OriginalsStore {
 public:
+    // The store of the set whose files lie in setFolder.
+    static std::string FolderBeside(const std::string& setFolder);
+
     explicit OriginalsStore(std::string folder) : folder_(std::move(folder)) {}
     const std::string& folder() const { return folder_; }
 
@@ -40,6 +50,11 @@ public:
     std::vector<int> kept(const std::string& libraryPath) const;
 
     std::string recordPath(const std::string& libraryPath, int cg) const;
+
+    // Merges the records an earlier version kept for libraryPath in a program folder's store,
+    // then renames that store's folder so that it is merged once. Where both hold a CG, the
+    // older record stays. Damaged records are left where they are.
+    Status mergeLegacy(const std::string& legacyFolder, const std::string& libraryPath);
 
 private:
     std::string fileFolder(const std::string& libraryPath) const;

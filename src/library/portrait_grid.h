@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/edition.h"
+#include "common/portrait.h"
 #include "common/result.h"
 
 namespace kao::library {

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QString>
 
-#include "common/edition.h"
+#include "game/edition.h"
 
 namespace kao::picture {
 

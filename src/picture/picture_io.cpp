@@ -1,16 +1,105 @@
 #include "picture/picture_io.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <bit>
+#include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "library/file.h"
+#include "library/le.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kao::picture {
+namespace {
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+Error Truncated(const QString& path)
+{
+    return MakeError("picture-truncated", S(u"图片文件不完整（文件在图片结束之前就断了），无法载入："_s + path));
+}
+
+const uint8_t* U(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
+
+// A BMP of uncompressed rows must hold every row its header promises; the readers would fill
+// the missing ones with black.
+bool BmpComplete(const QByteArray& b)
+{
+    if (b.size() < 26) return false;
+    const uint8_t* h = U(b);
+    const uint32_t infoSize = library::ReadU32(h + 14);
+    int64_t width = 0, height = 0, bits = 0, compression = 0;
+    if (infoSize == 12) {
+        width = library::ReadU16(h + 18);
+        height = library::ReadU16(h + 20);
+        bits = library::ReadU16(h + 24);
+    } else {
+        if (b.size() < 34) return false;
+        width = library::ReadI32(h + 18);
+        height = library::ReadI32(h + 22);
+        bits = library::ReadU16(h + 28);
+        compression = library::ReadU32(h + 30);
+    }
+    constexpr int64_t kRgb = 0, kBitfields = 3, kAlphaBitfields = 6;
+    // Compressed rows have no length we could check: the reader's error is all we have.
+    if (compression != kRgb && compression != kBitfields && compression != kAlphaBitfields) return true;
+    if (width <= 0 || bits <= 0 || bits > 64) return true;  // the reader refuses these itself
+    const int64_t rowBytes = (width * bits + 31) / 32 * 4;
+    const int64_t rows = height < 0 ? -height : height;
+    return int64_t{library::ReadU32(h + 10)} + rowBytes * rows <= b.size();
+}
+
+// A JPEG ends with its end-of-image marker (FF D9) after its first scan. Inside scan data a 0xFF
+// byte is always followed by 0x00 or a restart marker, so FF D9 there is the real end.
+bool JpegComplete(const QByteArray& b)
+{
+    const uint8_t* p = U(b);
+    const qsizetype n = b.size();
+    qsizetype pos = 2;
+    while (pos + 4 <= n) {
+        if (p[pos] != 0xFF) return false;
+        const uint8_t marker = p[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9) return false;  // ends before any scan
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        const qsizetype length = p[pos + 2] << 8 | p[pos + 3];
+        if (marker == 0xDA) {
+            for (qsizetype i = pos + 2 + length; i + 1 < n; ++i)
+                if (p[i] == 0xFF && p[i + 1] == 0xD9) return true;
+            return false;
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
+// Tells by the first bytes whether the file ends where its picture does, for the formats whose
+// readers show a cut-off file as a whole picture.
+bool Complete(const QByteArray& b)
+{
+    if (b.startsWith("BM")) return BmpComplete(b);
+    if (b.startsWith("\xFF\xD8\xFF")) return JpegComplete(b);
+    if (b.startsWith("GIF87a") || b.startsWith("GIF89a")) return b.endsWith('\x3B');
+    return true;
+}
+
+}  // namespace
 
 library::Picture PictureFromImage(const QImage& image)
 {
@@ -49,34 +138,93 @@ QImage ImageFromGrid(const library::PixelGrid& grid)
     return image;
 }
 
-Result<QImage> LoadPicture(const QString& path)
+Result<QByteArray> ReadPictureFile(const QString& path)
 {
-    QImageReader reader(path);
+    // Non-blocking: opening a pipe for reading would otherwise wait for a writer that never comes.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return MakeError("file-missing", S(u"图片文件不存在："_s + path));
+        return MakeError("file-unreadable", S(u"无法打开图片文件："_s + path + u"（"_s + QString::fromLocal8Bit(std::strerror(err)) + u"）"_s));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return MakeError("not-a-file", S(u"不是普通的图片文件（文件夹、管道或设备）："_s + path));
+    }
+    if (st.st_size > kMaxPictureFileBytes) {
+        ::close(fd);
+        return MakeError("file-too-large", S(u"图片文件太大（超过 1 GB）："_s + path));
+    }
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return MakeError("file-unreadable", S(u"读取图片文件失败："_s + path + u"（"_s + QString::fromLocal8Bit(std::strerror(err)) + u"）"_s));
+        }
+        if (n == 0) break;  // shrank meanwhile: what is there is checked below
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    return bytes;
+}
+
+Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const QByteArray& format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
     reader.setAutoTransform(false);
+    reader.setAllocationLimit(kMaxPictureMegabytes);
+    QSize size = reader.size();
+    // A reader that gives no size for a header alone: a BMP's header still says it.
+    if (!size.isValid() && bytes.startsWith("BM") && bytes.size() >= 26)
+        size = QSize(std::abs(library::ReadI32(U(bytes) + 18)), std::abs(library::ReadI32(U(bytes) + 22)));
+    constexpr qint64 kLimitBytes = qint64{kMaxPictureMegabytes} << 20;
+    if (size.isValid() && qint64{size.width()} * size.height() * 4 > kLimitBytes)
+        return MakeError("picture-too-large",
+                         S(u"图片太大，无法处理："_s + path + u"（"_s + QString::number(size.width()) + u"×"_s +
+                           QString::number(size.height()) + u" 像素；上限为 "_s + QString::number(kMaxPictureMegabytes) +
+                           u" MB 像素数据，即约 "_s + QString::number(kLimitBytes / 4 / 1000000) + u" 百万像素）"_s));
+    if (!Complete(bytes)) return Truncated(path);
     QImage image = reader.read();
     if (image.isNull())
-        return MakeError("picture-unreadable",
-                         (u"无法读取图片："_s + path + u"（"_s + reader.errorString() + u"）"_s).toStdString());
+        return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（"_s + reader.errorString() + u"）"_s));
     return image;
+}
+
+Result<QImage> LoadPicture(const QString& path)
+{
+    auto bytes = ReadPictureFile(path);
+    if (!bytes) return bytes.error();
+    return DecodePicture(*bytes, path);
+}
+
+Status WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    return library::WriteFileAtomically(QFile::encodeName(path).toStdString(), reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size()));
 }
 
 Status SavePicture(const QImage& image, const QString& path, bool overwrite)
 {
     if (!overwrite && QFileInfo::exists(path))
-        return MakeError("file-exists", (u"文件已存在（要替换请加 --overwrite）："_s + path).toStdString());
+        return MakeError("file-exists", S(u"文件已存在（要替换请加 --overwrite）："_s + path));
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return MakeError("file-unwritable", (u"无法创建文件："_s + path + u"（"_s + file.errorString() + u"）"_s).toStdString());
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return MakeError("picture-unwritable",
-                         (u"无法写入图片："_s + path + u"（"_s + writer.errorString() + u"）"_s).toStdString());
-    }
-    if (!file.commit())
-        return MakeError("file-unwritable", (u"无法写入文件："_s + path + u"（"_s + file.errorString() + u"）"_s).toStdString());
-    return Ok();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（"_s + writer.errorString() + u"）"_s));
+    return WriteWholeFile(path, bytes);
 }
 
 }  // namespace kao::picture

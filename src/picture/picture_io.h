@@ -1,7 +1,9 @@
 #pragma once
 // Between Qt images and the engine's pictures (blue, green, red, x bytes, rows top first), and
-// writing picture files whole.
+// picture files: the one loader every way in uses (slot import, drop, cutting window, kaotool),
+// and writing picture files whole.
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -11,16 +13,36 @@
 
 namespace kao::picture {
 
+// The largest picture we decode: 1024 MB of decoded pixels (a 12000 x 9000 photo takes 412).
+inline constexpr int kMaxPictureMegabytes = 1024;
+// The largest picture file we read.
+inline constexpr qint64 kMaxPictureFileBytes = qint64{1} << 30;
+
 library::Picture PictureFromImage(const QImage& image);
 QImage ImageFromPixels(int width, int height, const std::vector<uint8_t>& bgrx);
 // The visible part of a grid, upright, as an RGB32 image (the fourth byte is not shown).
 QImage ImageFromGrid(const library::PixelGrid& grid);
 
-// Reads any picture file Qt can read; the error names the file.
+// Reads a picture file whole. Only regular files: a pipe, a device or a folder is refused
+// without waiting on it. Errors: "file-missing", "file-unreadable", "not-a-file", "file-too-large".
+Result<QByteArray> ReadPictureFile(const QString& path);
+
+// Decodes what ReadPictureFile read (format: empty to tell by content). Refused, naming the
+// file: a file that ends before its picture does ("picture-truncated": a BMP without all the
+// rows its header promises, a JPEG without its end, a GIF without its trailer), a picture of
+// more than kMaxPictureMegabytes of pixels ("picture-too-large", with its size and the limit),
+// and anything the readers cannot decode ("invalid-picture").
+Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const QByteArray& format = {});
+
+// Both: the one way a picture file becomes an image.
 Result<QImage> LoadPicture(const QString& path);
 
-// Saves in the format of the file's suffix (.png, .bmp as 24-bit, ...), written whole and renamed
-// into place. Without overwrite, an existing file is refused.
+// Writes bytes to a file whole: under a temporary name, flushed, then renamed over the target;
+// a failure leaves no file under the final name (an earlier one stays as it was).
+Status WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// Saves in the format of the file's suffix (.png, .bmp as 24-bit, ...), written whole. Without
+// overwrite, an existing file is refused.
 Status SavePicture(const QImage& image, const QString& path, bool overwrite);
 
 }  // namespace kao::picture

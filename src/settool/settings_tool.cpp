@@ -1,9 +1,9 @@
 #include "settool/settings_tool.h"
 
-#include "app/path_set.h"
-#include "app/settings_file.h"
-#include "app/settings_file_name.h"
-#include "app/settings_writer.h"
+#include "config/path_set.h"
+#include "config/settings_file.h"
+#include "config/settings_file_name.h"
+#include "config/settings_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
@@ -14,21 +14,21 @@ using namespace Qt::StringLiterals;
 namespace kao::settool {
 namespace {
 
-QString Key(app::SettingKey key)
+QString Key(config::SettingKey key)
 {
-    return app::SettingName(key);
+    return config::SettingName(key);
 }
 
 // The tool serves both editions but always asks the base game's installer key.
 QString RegistryGameFolder()
 {
-    return app::RegistryGameFolder(Edition::Base);
+    return config::RegistryGameFolder(Edition::Base);
 }
 
 // A folder from the browser ends with exactly one separator: file names are appended directly.
 QString WithTrailingSeparator(const QString& folder)
 {
-    const QString trimmed = app::TrimBlanks(folder);
+    const QString trimmed = config::TrimBlanks(folder);
     return trimmed.endsWith(u'/') || trimmed.endsWith(u'\\') ? trimmed : trimmed + u'/';
 }
 
@@ -41,7 +41,7 @@ SettingsTool::SettingsTool(const QString& programFolder, platform::DialogService
 
 QString SettingsTool::SettingsFile() const
 {
-    return app::SettingsFilePath(programFolder_);
+    return config::SettingsFilePath(programFolder_);
 }
 
 void SettingsTool::Start()
@@ -68,34 +68,34 @@ void SettingsTool::SetManual(bool ticked)
 
 QString SettingsTool::LoadIni(const QString& LoadFileName, const QString& CharMain)
 {
-    const std::optional<QString> text = app::LoadSettingsText(LoadFileName);
+    const std::optional<QString> text = config::LoadSettingsText(LoadFileName);
     if (!text) {
         dialogs_.ShowMessage({platform::MessageIcon::Warning, std::nullopt,
                               LoadFileName + QString::fromUtf16(kSettingsUnreadable), platform::MessageButtons::Ok});
         return {};
     }
-    return app::FindSettingLine(*text, CharMain).value_or(QString());
+    return config::FindSettingLine(*text, CharMain).value_or(QString());
 }
 
 void SettingsTool::ReadSettings()
 {
     const QString file = SettingsFile();
-    const QString autoReadPath = Key(app::SettingKey::AutoReadPath);
-    if (app::PathModeOf(app::SettingNumber(LoadIni(file, autoReadPath))) == app::PathMode::Registry) {
+    const QString autoReadPath = Key(config::SettingKey::AutoReadPath);
+    if (config::PathModeOf(config::SettingNumber(LoadIni(file, autoReadPath))) == config::PathMode::Registry) {
         manual_ = false;
         ED(1);
         gamePath_ = RegistryGameFolder();
         editKaoPath_ = gamePath_;
-        wjdat_ = app::UnderDocuments(QString::fromUtf16(app::kDocumentsEditData));
+        wjdat_ = config::UnderDocuments(QString::fromUtf16(config::kDocumentsEditData));
         return;
     }
     // The file is read a second time on purpose: each key read warns on its own when it is unreadable.
-    if (app::PathModeOf(app::SettingNumber(LoadIni(file, autoReadPath))) == app::PathMode::Manual) {
+    if (config::PathModeOf(config::SettingNumber(LoadIni(file, autoReadPath))) == config::PathMode::Manual) {
         manual_ = true;
         ED(0);
-        gamePath_ = app::TrimBlanks(LoadIni(file, Key(app::SettingKey::GamePath)));
-        wjdat_ = app::TrimBlanks(LoadIni(file, Key(app::SettingKey::EditDataPath)));
-        editKaoPath_ = app::TrimBlanks(LoadIni(file, Key(app::SettingKey::AddedLibraryFolder)));
+        gamePath_ = config::TrimBlanks(LoadIni(file, Key(config::SettingKey::GamePath)));
+        wjdat_ = config::TrimBlanks(LoadIni(file, Key(config::SettingKey::EditDataPath)));
+        editKaoPath_ = config::TrimBlanks(LoadIni(file, Key(config::SettingKey::AddedLibraryFolder)));
     }
     // Any other number leaves the flag, the controls and the paths as they are.
 }
@@ -147,7 +147,7 @@ void SettingsTool::Browse(int index)
         (index == kBrowseGameFolder ? gamePath_ : editKaoPath_) = WithTrailingSeparator(chosen);
         Refresh();
     } else if (index == kBrowseEditData) {
-        const QString chosen = app::TrimBlanks(dialogs_.OpenFile(QString(), QString::fromUtf16(kEditDataFilter)));
+        const QString chosen = config::TrimBlanks(dialogs_.OpenFile(QString(), QString::fromUtf16(kEditDataFilter)));
         if (chosen.isEmpty()) return;
         wjdat_ = chosen;
         rows_[0].path = chosen;
@@ -158,7 +158,7 @@ void SettingsTool::Browse(int index)
 void SettingsTool::UseDocumentsFolder()
 {
     reread_ = false;
-    editKaoPath_ = app::UnderDocuments(QString::fromUtf16(app::kDocumentsAddedFolder));
+    editKaoPath_ = config::UnderDocuments(QString::fromUtf16(config::kDocumentsAddedFolder));
     Refresh();
 }
 
@@ -185,12 +185,12 @@ void SettingsTool::ClearAttributes()
 
 bool SettingsTool::Save()
 {
-    app::SettingsValues values;
+    config::SettingsValues values;
     values.manual = manual_;
     values.editDataPath = rows_[0].path;
     values.gameFolder = gamePath_;
     values.addedFolder = editKaoPath_;
-    if (const Status written = app::WriteSettingsFile(SettingsFile(), values); !written) {
+    if (const Status written = config::WriteSettingsFile(SettingsFile(), values); !written) {
         dialogs_.ShowMessage({platform::MessageIcon::Error, std::nullopt,
                               QString::fromStdString(written.error().message), platform::MessageButtons::Ok});
         return false;

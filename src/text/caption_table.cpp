@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "browser/category_table.h"
+#include "game/category_table.h"
 
 namespace kao::text {
 namespace {
@@ -36,7 +36,7 @@ std::vector<Caption> CaptionTable(Edition edition)
 {
     std::vector<Caption> table(kBrowserCaptions.begin(), kBrowserCaptions.end());
     int row = 0;
-    for (const browser::CategoryRow& category : browser::CategoryTable(edition)) {
+    for (const game::CategoryRow& category : game::CategoryTable(edition)) {
         table.push_back({B, "Com_CG", row++, category.label});
     }
     table.insert(table.end(), kEditorCaptions.begin(), kEditorCaptions.end());

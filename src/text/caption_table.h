@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/edition.h"
+#include "game/edition.h"
 #include "text/code_tables.h"
 #include "text/script.h"
 

@@ -1,12 +1,12 @@
 #include "text/name_rule.h"
 
-#include "browser/category_table.h"
+#include "game/category_table.h"
 
 namespace kao::text {
 
 std::string_view CellName(const NameList& names, int row, int cg)
 {
-    if (row < 0 || row >= browser::kSharedRowCount) return {};
+    if (row < 0 || row >= game::kSharedRowCount) return {};
     if (cg < 0 || static_cast<std::size_t>(cg) >= names.size()) return {};
     return names[static_cast<std::size_t>(cg)];
 }

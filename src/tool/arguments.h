@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/edition.h"
+#include "game/edition.h"
 #include "common/result.h"
 
 namespace kao::tool {

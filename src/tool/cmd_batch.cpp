@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "library/library_writer.h"
 #include "tool/installation.h"
 #include "tool/set_batch.h"
@@ -32,7 +34,7 @@ Result<SetInstallation> ResolveSet(const Arguments& a)
     if (!set) return set.error();
     auto paths = ResolveInstallation(a);
     if (!paths) return paths.error();
-    return SetInstallation{*set, app::LibrarySetPaths(*paths, *set)};
+    return SetInstallation{*set, config::LibrarySetPaths(*paths, *set)};
 }
 
 }  // namespace
@@ -41,6 +43,9 @@ int CmdExportSet(const Arguments& a, Io& io)
 {
     auto target = ResolveSet(a);
     if (!target) return Report(io, target.error());
+    auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, config::ProgramAccessOptions());
+    if (!access) return Report(io, access.error());
+    NoteRollBack(io, access->rolledBack);
     auto summary = ExportSet(target->paths, QString::fromStdString(a.positional[0]), a.has("overwrite"),
                              TerminalProgress(io, "export-set"));
     if (!summary) return Report(io, summary.error());
@@ -54,18 +59,38 @@ int CmdImportSet(const Arguments& a, Io& io)
 {
     auto target = ResolveSet(a);
     if (!target) return Report(io, target.error());
-    if (!a.has("dry-run"))
-        if (auto s = RollBackPendingSave(io); !s) return Report(io, s.error());
+    // The plan reads the set as it is under the lock that the write then keeps: a dry run
+    // reads under a shared lock, a write holds the exclusive one from its checks to its end.
+    const bool dryRun = a.has("dry-run");
+    std::optional<library::SetAccess> reading;
+    std::optional<library::SetWriter> writer;
+    if (dryRun) {
+        auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, config::ProgramAccessOptions());
+        if (!access) return Report(io, access.error());
+        NoteRollBack(io, access->rolledBack);
+        reading = std::move(*access);
+    } else {
+        auto opened = library::SetWriter::Open(target->paths, config::ProgramWriteOptions());
+        if (!opened) return Report(io, opened.error());
+        NoteRollBack(io, opened->rolledBack());
+        writer = std::move(*opened);
+    }
     auto plan = PlanImport(target->paths, QString::fromStdString(a.positional[0]), TerminalProgress(io, "import-set"));
     if (!plan) return Report(io, plan.error());
 
     for (const auto& [cg, reasons] : plan->refused) io.out << "refused CG " << cg << ": " << reasons << '\n';
     const bool blocked = !plan->refused.empty() && !a.has("force-valid");
-    const bool write = !a.has("dry-run") && !blocked && !plan->writes.empty();
-    for (const std::string& change : plan->changes) io.out << (write ? "write " : "would write ") << change << '\n';
+    const bool write = !dryRun && !blocked && !plan->writes.empty();
+    const auto shared = library::SharedEntries(target->paths, plan->writes);
+    // Lines say "write" only for what was written.
     if (write)
-        if (auto s = library::WritePortraitBatch(target->paths, plan->writes, app::ProgramWriteOptions()); !s)
-            return Report(io, s.error());
+        if (auto s = writer->write(plan->writes); !s) return Report(io, s.error());
+    for (std::size_t i = 0; i < plan->changes.size(); ++i) {
+        io.out << (write ? "write " : "would write ") << plan->changes[i];
+        for (const auto& e : shared)
+            if (e.cg == plan->writes[i].cg) io.out << "; also changes " << library::DescribeShared(e);
+        io.out << '\n';
+    }
     io.out << "written=" << (write ? plan->writes.size() : 0) << "\nunchanged=" << plan->unchanged.size()
            << "\nrefused=" << plan->refused.size() << '\n';
     if (blocked)
@@ -85,11 +110,18 @@ int CmdRestore(const Arguments& a, Io& io)
     }
     auto target = ResolveSet(a);
     if (!target) return Report(io, target.error());
-    if (auto s = RollBackPendingSave(io); !s) return Report(io, s.error());
-    auto report = library::RestoreOriginals(target->paths, cgs, app::ProgramWriteOptions());
+    auto writer = library::SetWriter::Open(target->paths, config::ProgramWriteOptions());
+    if (!writer) return Report(io, writer.error());
+    NoteRollBack(io, writer->rolledBack());
+    auto report = writer->restore(cgs);
     if (!report) return Report(io, report.error());
     io.out << "restored=" << report->restored.size() << '\n';
-    for (int cg : report->restored) io.out << "restored CG " << cg << '\n';
+    for (int cg : report->restored) {
+        io.out << "restored CG " << cg;
+        for (const auto& e : report->shared)
+            if (e.cg == cg) io.out << "; also changes " << library::DescribeShared(e);
+        io.out << '\n';
+    }
     for (int cg : report->noOriginal) io.out << "unchanged CG " << cg << " (never changed, nothing to restore)\n";
     return kExitOk;
 }

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "library/format.h"
 #include "library/library_builder.h"
@@ -49,14 +48,6 @@ Status WriteSet(const QString& grp, LibrarySet set)
     return Ok();
 }
 
-Status WriteText(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return MakeError("file-unwritable", (u"无法写入文件："_s + path).toStdString());
-    return Ok();
-}
-
 }  // namespace
 
 int CmdDemo(const Arguments& a, Io& io)
@@ -75,19 +66,20 @@ int CmdDemo(const Arguments& a, Io& io)
         if (auto s = WriteSet(grp, set); !s) return Report(io, s.error());
 
     // The game's edit-data file: nothing reads it, the settings tool shows whether it exists.
-    if (auto s = WriteText(editData, {}); !s) return Report(io, s.error());
+    if (auto s = WriteWholeFile(editData, {}); !s) return Report(io, s.error());
 
     QByteArray names;
     for (int cg = 0; cg < 1277; ++cg) names += DemoLabel(cg).toUtf8() + '\n';
-    if (auto s = WriteText(root + u"/names.txt"_s, names); !s) return Report(io, s.error());
+    if (auto s = WriteWholeFile(root + u"/names.txt"_s, names); !s) return Report(io, s.error());
 
     if (auto s = WriteDemoSettings(root, game, game, editData); !s) return Report(io, s.error());
     for (const QString& table : {u"GB.DAT"_s, u"BIG5.DAT"_s}) {
         const QString from = platform::FindDataFile(table);
         const QString to = root + u'/' + table;
         if (from.isEmpty() || QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) continue;
-        QFile::remove(to);
-        if (!QFile::copy(from, to)) return Report(io, MakeError("file-unwritable", "无法复制 " + table.toStdString()));
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly)) return Report(io, MakeError("file-unreadable", "无法读取 " + from.toStdString()));
+        if (auto s = WriteWholeFile(to, source.readAll()); !s) return Report(io, s.error());
     }
     io.out << "demo=" << root.toStdString() << "\ngame=" << game.toStdString() << '\n';
     return kExitOk;

@@ -5,7 +5,9 @@
 
 #include "library/file.h"
 #include "library/library_reader.h"
+#include "library/set_access.h"
 #include "picture/picture_io.h"
+#include "tool/installation.h"
 #include "tool/tool.h"
 
 namespace kao::tool {
@@ -15,22 +17,33 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-Result<library::Library> OpenFile(const std::string& path)
-{
+// A library file open for reading under its shared lock, after a leftover journal of its set
+// was rolled back: never half-written.
+struct LockedLibrary {
+    library::SetAccess access;
     library::Library lib;
-    if (auto s = lib.open(path); !s) return s.error();
-    return lib;
+};
+
+Result<LockedLibrary> OpenFile(const std::string& path, Io& io)
+{
+    LockedLibrary locked;
+    auto access = library::LockForReading({path});
+    if (!access) return access.error();
+    NoteRollBack(io, access->rolledBack);
+    locked.access = std::move(*access);
+    if (auto s = locked.lib.open(path); !s) return s.error();
+    return locked;
 }
 
 // FILE and CG of the command line: the entry read into its grid.
-Result<library::PixelGrid> ReadEntryArgument(const Arguments& a)
+Result<library::PixelGrid> ReadEntryArgument(const Arguments& a, Io& io)
 {
     auto cg = IntegerArgument(a.positional[1], "CG");
     if (!cg) return cg.error();
-    auto lib = OpenFile(a.positional[0]);
-    if (!lib) return lib.error();
+    auto locked = OpenFile(a.positional[0], io);
+    if (!locked) return locked.error();
     library::PixelGrid grid;
-    if (auto s = lib->read(*cg, grid); !s) return s.error();
+    if (auto s = locked->lib.read(*cg, grid); !s) return s.error();
     return grid;
 }
 
@@ -38,9 +51,9 @@ Result<library::PixelGrid> ReadEntryArgument(const Arguments& a)
 
 int CmdInfo(const Arguments& a, Io& io)
 {
-    auto lib = OpenFile(a.positional[0]);
+    auto lib = OpenFile(a.positional[0], io);
     if (!lib) return Report(io, lib.error());
-    const library::LibraryHeader& h = lib->tables().header;
+    const library::LibraryHeader& h = lib->lib.tables().header;
     std::string tag;
     for (uint8_t c : h.tag) tag += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
     io.out << "tag=" << tag << "\nEntryCount=" << h.entryCount << "\nOffsetTablePos=" << h.offsetTablePos
@@ -50,13 +63,13 @@ int CmdInfo(const Arguments& a, Io& io)
 
 int CmdList(const Arguments& a, Io& io)
 {
-    auto lib = OpenFile(a.positional[0]);
+    auto lib = OpenFile(a.positional[0], io);
     if (!lib) return Report(io, lib.error());
-    const int count = lib->tables().header.entryCount;
+    const int count = lib->lib.tables().header.entryCount;
     for (int cg = 0; cg < count; ++cg) {
-        auto e = lib->entry(cg);
+        auto e = lib->lib.entry(cg);
         if (!e) {
-            io.out << cg << ' ' << lib->tables().entryPos[static_cast<std::size_t>(cg)] << " unreadable:" << e.error().tag << '\n';
+            io.out << cg << ' ' << lib->lib.tables().entryPos[static_cast<std::size_t>(cg)] << " unreadable:" << e.error().tag << '\n';
             continue;
         }
         io.out << cg << ' ' << e->pos << ' ' << (e->payload == library::PayloadKind::Block ? "block" : "raw") << ' '
@@ -67,7 +80,7 @@ int CmdList(const Arguments& a, Io& io)
 
 int CmdGrid(const Arguments& a, Io& io)
 {
-    auto grid = ReadEntryArgument(a);
+    auto grid = ReadEntryArgument(a, io);
     if (!grid) return Report(io, grid.error());
     const std::string& out = a.positional[2];
     if (!a.has("overwrite") && library::FileExists(out))
@@ -78,7 +91,7 @@ int CmdGrid(const Arguments& a, Io& io)
 
 int CmdExport(const Arguments& a, Io& io)
 {
-    auto grid = ReadEntryArgument(a);
+    auto grid = ReadEntryArgument(a, io);
     if (!grid) return Report(io, grid.error());
     if (grid->width == 0 || grid->height == 0)
         return Report(io, MakeError("picture-empty", "CG " + a.positional[1] + " 的可见尺寸为 0，没有图片可导出"));
@@ -88,15 +101,15 @@ int CmdExport(const Arguments& a, Io& io)
 
 int CmdExportAll(const Arguments& a, Io& io)
 {
-    auto lib = OpenFile(a.positional[0]);
+    auto lib = OpenFile(a.positional[0], io);
     if (!lib) return Report(io, lib.error());
     const QString dir = Q(a.positional[1]);
     if (!QDir().mkpath(dir)) return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + a.positional[1]));
     int written = 0, skipped = 0;
     library::PixelGrid grid;
-    const int count = lib->tables().header.entryCount;
+    const int count = lib->lib.tables().header.entryCount;
     for (int cg = 0; cg < count; ++cg) {
-        if (!lib->read(cg, grid) || grid.width == 0 || grid.height == 0) {
+        if (!lib->lib.read(cg, grid) || grid.width == 0 || grid.height == 0) {
             ++skipped;
             continue;
         }

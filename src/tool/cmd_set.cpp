@@ -1,10 +1,7 @@
 // kaotool's commands over the configured installation: paths and write.
 
-#include <QFile>
-
 #include "tool/installation.h"
 #include "library/library_writer.h"
-#include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "picture/picture_io.h"
 #include "tool/tool.h"
@@ -17,7 +14,7 @@ int CmdPaths(const Arguments& a, Io& io)
 {
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
-    const app::PathSet& p = *paths;
+    const config::PathSet& p = *paths;
     io.out << "game=" << p.gameFolder.toStdString() << "\nadded=" << p.addedFolder.toStdString()
            << "\nedit_data=" << p.editDataPath.toStdString() << "\nmain_l=" << p.mainLibrary[0].toStdString()
            << "\nmain_m=" << p.mainLibrary[1].toStdString() << "\nmain_s=" << p.mainLibrary[2].toStdString()
@@ -36,20 +33,25 @@ int CmdWrite(const Arguments& a, Io& io)
     auto cg = IntegerArgument(*cgText, "--cg");
     if (!cg) return Report(io, cg.error());
 
-    std::array<library::Picture, 3> pictures;
+    library::PortraitWrite write{*cg, {}};
     for (int s = 0; s < 3; ++s) {
         auto image = LoadPicture(QString::fromStdString(a.positional[static_cast<std::size_t>(s)]));
         if (!image) return Report(io, image.error());
-        pictures[s] = PictureFromImage(*image);
-        if (auto ok = library::CheckPictureSize(static_cast<PortraitSize>(s), pictures[s]); !ok)
+        library::Picture picture = PictureFromImage(*image);
+        if (auto ok = library::CheckPictureSize(static_cast<PortraitSize>(s), picture); !ok)
             return Report(io, MakeError(ok.error().tag, a.positional[static_cast<std::size_t>(s)] + "：" + ok.error().message));
+        write.pictures[static_cast<std::size_t>(s)] = std::move(picture);
     }
     auto paths = ResolveInstallation(a);
     if (!paths) return Report(io, paths.error());
-    if (auto s = RollBackPendingSave(io); !s) return Report(io, s.error());
-    if (auto s = library::WritePortraits(app::LibrarySetPaths(*paths, *set), *cg, pictures, app::ProgramWriteOptions()); !s)
-        return Report(io, s.error());
+    // From here until the journal is gone, the set is ours alone.
+    auto writer = library::SetWriter::Open(config::LibrarySetPaths(*paths, *set), config::ProgramWriteOptions());
+    if (!writer) return Report(io, writer.error());
+    NoteRollBack(io, writer->rolledBack());
+    const auto shared = writer->shared({write});
+    if (auto s = writer->write({write}); !s) return Report(io, s.error());
     io.out << "written cg=" << *cg << " set=" << *a.value("set") << '\n';
+    for (const auto& e : shared) io.out << "also changed " << library::DescribeShared(e) << " (same entry)\n";
     return kExitOk;
 }
 

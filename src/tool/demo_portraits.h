@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QString>
 
-#include "common/edition.h"
+#include "common/portrait.h"
 
 namespace kao::tool {
 

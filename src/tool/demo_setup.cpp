@@ -3,8 +3,8 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-#include "app/settings_file_name.h"
-#include "app/settings_writer.h"
+#include "config/settings_file_name.h"
+#include "config/settings_writer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,12 +13,12 @@ namespace kao::tool {
 Status WriteDemoSettings(const QString& programFolder, const QString& gameFolder, const QString& addedFolder,
                          const QString& editDataPath)
 {
-    app::SettingsValues values;
+    config::SettingsValues values;
     values.manual = true;
     values.editDataPath = editDataPath;
     values.gameFolder = gameFolder;
     values.addedFolder = addedFolder;
-    return app::WriteSettingsFile(app::SettingsFilePath(programFolder), values);
+    return config::WriteSettingsFile(config::SettingsFilePath(programFolder), values);
 }
 
 }  // namespace kao::tool

@@ -1,28 +1,21 @@
 #include "tool/installation.h"
 
-#include <QFile>
-
-#include "app/save_journal.h"
-#include "platform/paths.h"
 #include "platform/program_folder.h"
 
 namespace kao::tool {
-Result<app::PathSet> ResolveInstallation(const Arguments& a)
+Result<config::PathSet> ResolveInstallation(const Arguments& a)
 {
     auto edition = EditionOption(a);
     if (!edition) return edition.error();
     platform::CommonOptions options;
     if (auto home = a.value("home")) options.home = QString::fromStdString(*home);
     platform::InitProgramFolder(options);
-    return app::ResolvePathSet(*edition);
+    return config::ResolvePathSet(*edition);
 }
 
-Status RollBackPendingSave(Io& io)
+void NoteRollBack(Io& io, bool rolledBack)
 {
-    auto rolled = app::RollBackInterruptedSave();
-    if (!rolled) return rolled.error();
-    if (*rolled) io.err << "kaotool: an interrupted save was rolled back first\n";
-    return Ok();
+    if (rolledBack) io.err << "kaotool: an interrupted save was rolled back first\n";
 }
 
 }  // namespace kao::tool

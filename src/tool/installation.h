@@ -1,11 +1,11 @@
 #pragma once
 // kaotool's view of the configured installation: --home and --edition, the path set as the
-// editor resolves it, and the save's journal and originals store in the program folder.
+// editor resolves it, and the program folder's part in safe library access.
 
 #include <string>
 
-#include "app/path_set.h"
-#include "app/save_journal.h"
+#include "config/path_set.h"
+#include "config/save_journal.h"
 #include "common/result.h"
 #include "library/library_writer.h"
 #include "tool/arguments.h"
@@ -14,9 +14,9 @@
 namespace kao::tool {
 
 // --home and --edition, then the path set as the editor resolves it at start-up.
-Result<app::PathSet> ResolveInstallation(const Arguments& a);
+Result<config::PathSet> ResolveInstallation(const Arguments& a);
 
-// Rolls back a save that an interrupted run left behind, with a notice on stderr.
-Status RollBackPendingSave(Io& io);
+// The notice on stderr when taking a set's lock rolled back an interrupted save first.
+void NoteRollBack(Io& io, bool rolledBack);
 
 }  // namespace kao::tool

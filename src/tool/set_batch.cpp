@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -123,14 +124,37 @@ Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& d
 Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress)
 {
     if (!QFileInfo(dir).isDir()) return MakeError("folder-missing", (u"文件夹不存在："_s + dir).toStdString());
-    // <cg>_<L|M|S>.<any suffix>, letter case aside.
+    // <cg>_<L|M|S>.<any suffix>, letter case aside. Every entry of the folder is looked at, so
+    // that what is named like a picture but is none, and two pictures for one place, are
+    // listed as problems instead of being skipped or chosen between in silence.
     static const QRegularExpression pattern(u"^(\\d{1,6})_([LMS])\\.[^.]+$"_s, QRegularExpression::CaseInsensitiveOption);
-    std::map<int, std::array<QString, 3>> files;
-    for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+    struct Candidates {
+        std::array<QString, 3> paths;
+        std::vector<std::string> problems;
+    };
+    std::map<int, Candidates> files;
+    std::error_code ec;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir).toStdString(), ec)) entries.push_back(entry);
+    if (ec) return MakeError("folder-unreadable", (u"无法读取文件夹："_s + dir).toStdString());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
         const auto m = pattern.match(name);
         if (!m.hasMatch()) continue;
-        const int s = QStringLiteral("LMS").indexOf(m.captured(2).toUpper());
-        files[m.captured(1).toInt()][static_cast<std::size_t>(s)] = QDir(dir).filePath(name);
+        const auto s = static_cast<std::size_t>(QStringLiteral("LMS").indexOf(m.captured(2).toUpper()));
+        Candidates& c = files[m.captured(1).toInt()];
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError)) {  // follows links: a dangling one is no file either
+            c.problems.push_back(name.toStdString() + " 不是普通文件（文件夹、管道、设备或失效的链接）");
+            continue;
+        }
+        if (!c.paths[s].isEmpty()) {
+            c.problems.push_back(QFileInfo(c.paths[s]).fileName().toStdString() + " 和 " + name.toStdString() +
+                                 " 是同一个 CG 同一尺寸的两个图片，不知道该用哪一个");
+            continue;
+        }
+        c.paths[s] = QDir(dir).filePath(name);
     }
     SetReader probe(paths);
     if (!probe.status) return probe.status.error();
@@ -142,7 +166,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
         std::vector<std::string> problems;
     };
     std::vector<Checked> checked(files.size());
-    std::vector<std::pair<int, std::array<QString, 3>>> work(files.begin(), files.end());
+    std::vector<std::pair<int, Candidates>> work(files.begin(), files.end());
     const int workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
     ParallelFor(static_cast<int>(work.size()), [&](int i, int w) {
@@ -150,6 +174,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
         if (!reader) reader.emplace(paths);
         Checked& c = checked[static_cast<std::size_t>(i)];
         c.cg = work[static_cast<std::size_t>(i)].first;
+        c.problems = work[static_cast<std::size_t>(i)].second.problems;
         c.write.cg = c.cg;
         library::PixelGrid grid;
         for (int s = 0; s < 3; ++s) {
@@ -158,12 +183,12 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
                 c.problems.push_back(std::string(kSizeLetters[s]) + " 库中没有这个 CG");
         }
         for (int s = 0; s < 3; ++s) {
-            const QString& path = work[static_cast<std::size_t>(i)].second[static_cast<std::size_t>(s)];
+            const QString& path = work[static_cast<std::size_t>(i)].second.paths[static_cast<std::size_t>(s)];
             if (path.isEmpty()) continue;
             const std::string file = QFileInfo(path).fileName().toStdString();
             auto image = picture::LoadPicture(path);
             if (!image) {
-                c.problems.push_back(file + " 无法读取");
+                c.problems.push_back(file + " 无法读取：" + image.error().message);
                 continue;
             }
             library::Picture pic = picture::PictureFromImage(*image);

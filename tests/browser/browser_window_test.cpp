@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -25,8 +26,8 @@
 #include "library/file.h"
 #include "library/journal.h"
 #include "platform/program_folder.h"
-#include "platform/testing_dialogs.h"
-#include "platform/testing_wine_prefix.h"
+#include "testing_dialogs.h"
+#include "testing_wine_prefix.h"
 
 using namespace Qt::StringLiterals;
 
@@ -82,7 +83,7 @@ struct Program {
     int visiblePages()
     {
         int n = 0;
-        for (int k = 0; k < kPageButtonCount; ++k) n += browser().pageButton(k)->isVisibleTo(&browser());
+        for (int k = 0; k < game::kPageButtonCount; ++k) n += browser().pageButton(k)->isVisibleTo(&browser());
         return n;
     }
     void choose(int row) { browser().categoryList()->setCurrentIndex(row); }
@@ -108,32 +109,32 @@ TEST(BrowserWindow, CategoriesPagesNamesAndSaveTarget)
         int firstCg;     // in cell 0
         int filled;      // cells with a portrait
         bool named;
-        SaveTarget target;
+        game::SaveTarget target;
     };
     const Case cases[] = {
-        {"pk historical 5, page 6", Edition::Expansion, 4, 5, 6, 1160, 32, true, SaveTarget::Main},
-        {"base registered generals, page 5", Edition::Base, 9, 4, 5, 1437, 19, false, SaveTarget::Main},
-        {"pk princesses: one page, no names", Edition::Expansion, 5, 0, 1, 1317, 24, false, SaveTarget::Main},
-        {"pk expansion one: main set, unnamed", Edition::Expansion, 10, 0, 4, 1192, 40, false, SaveTarget::Main},
-        {"pk added one: added set", Edition::Expansion, 12, 0, 6, 0, 40, false, SaveTarget::Added},
-        {"base minor forces: all named", Edition::Base, 8, 0, 1, 1261, 16, true, SaveTarget::Main},
+        {"pk historical 5, page 6", Edition::Expansion, 4, 5, 6, 1160, 32, true, game::SaveTarget::Main},
+        {"base registered generals, page 5", Edition::Base, 9, 4, 5, 1437, 19, false, game::SaveTarget::Main},
+        {"pk princesses: one page, no names", Edition::Expansion, 5, 0, 1, 1317, 24, false, game::SaveTarget::Main},
+        {"pk expansion one: main set, unnamed", Edition::Expansion, 10, 0, 4, 1192, 40, false, game::SaveTarget::Main},
+        {"pk added one: added set", Edition::Expansion, 12, 0, 6, 0, 40, false, game::SaveTarget::Added},
+        {"base minor forces: all named", Edition::Base, 8, 0, 1, 1261, 16, true, game::SaveTarget::Main},
     };
     for (const Case& c : cases) {
         Program p(c.edition, inst);
         p.start();
-        EXPECT_EQ(p.model().saveTarget(), SaveTarget::Main) << "after start-up";
+        EXPECT_EQ(p.model().saveTarget(), game::SaveTarget::Main) << "after start-up";
         p.choose(c.row);
         if (c.page) p.browser().pageButton(c.page)->click();
         EXPECT_EQ(p.visiblePages(), c.pages) << c.name;
         const auto cgs = p.cgs();
         EXPECT_EQ(cgs[0], c.firstCg) << c.name;
         EXPECT_EQ(std::count_if(cgs.begin(), cgs.end(), [](int cg) { return cg >= 0; }), c.filled) << c.name;
-        if (c.filled < kCellCount) EXPECT_EQ(cgs[c.filled], -1) << c.name;
+        if (c.filled < game::kCellCount) EXPECT_EQ(cgs[c.filled], -1) << c.name;
         EXPECT_EQ(p.model().saveTarget(), c.target) << c.name;
         const GridCell& first = p.model().cells()[0];
         EXPECT_EQ(first.label, c.named ? u"名"_s + QString::number(c.firstCg) : QString()) << c.name;
         // The cell shows the portrait of its own set.
-        const LibrarySet set = c.target == SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
+        const LibrarySet set = c.target == game::SaveTarget::Added ? LibrarySet::Added : LibrarySet::Main;
         EXPECT_EQ(first.picture.pixelColor(10, 10), TestInstallation::ColourOf(set, c.firstCg)) << c.name;
     }
 }
@@ -328,7 +329,7 @@ TEST(BrowserWindow, AddedLibraryChoiceReloadsOnTheRememberedCategory)
     EXPECT_EQ(p.browser().pathLabel()->text(), u"-"_s);
     p.choose(3);
     p.browser().pageButton(2)->click();
-    p.program->choiceWindow().button(app::AddedLibraryChoice::Game)->click();
+    p.program->choiceWindow().button(config::AddedLibraryChoice::Game)->click();
     EXPECT_EQ(p.model().currentCategory(), 3);
     EXPECT_EQ(p.model().currentPage(), 0);
     EXPECT_EQ(p.cgs()[0], 720);
@@ -422,7 +423,12 @@ TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
     Program q(Edition::Base, inst);
     q.program->start(true);
     QSignalSpy finished(q.program->splash(), &app::SplashWindow::finished);
-    ASSERT_TRUE(finished.wait(app::SplashWindow::kTimerMs + 2000));
+    auto* timer = q.program->splash()->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), app::SplashWindow::kTimerMs);
+    timer->setInterval(0);  // the same timer, fired now instead of in three seconds
+    ASSERT_TRUE(finished.wait(2000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(q.browser().isVisible());
     EXPECT_TRUE(QFileInfo::exists(backup + u"/keep.BMP"_s));

@@ -15,7 +15,7 @@
 
 #include "cutter/cutting_window.h"
 #include "cutter_fixture.h"
-#include "platform/testing_dialogs.h"
+#include "testing_dialogs.h"
 
 using namespace Qt::StringLiterals;
 

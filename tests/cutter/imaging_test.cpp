@@ -5,7 +5,7 @@
 
 #include "cutter/imaging.h"
 #include "cutter_fixture.h"
-#include "platform/testing_dialogs.h"
+#include "testing_dialogs.h"
 
 using namespace Qt::StringLiterals;
 

@@ -22,7 +22,7 @@
 #include "editor/slot_files.h"
 #include "library/corner_mask.h"
 #include "platform/program_folder.h"
-#include "platform/testing_dialogs.h"
+#include "testing_dialogs.h"
 
 using namespace Qt::StringLiterals;
 

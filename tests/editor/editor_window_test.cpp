@@ -32,7 +32,7 @@
 #include "library/le.h"
 #include "platform/program_folder.h"
 #include "platform/file_system.h"
-#include "platform/testing_dialogs.h"
+#include "testing_dialogs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -248,7 +248,7 @@ TEST(EditorSave, NoTargetWritesTheSlotFilesButNoLibrary)
     // A target of none cannot come from the browser after start-up; put the editor on a host
     // whose target is none.
     struct NoTarget : EditorHost {
-        browser::SaveTarget saveTarget() const override { return browser::SaveTarget::None; }
+        game::SaveTarget saveTarget() const override { return game::SaveTarget::None; }
         void portraitSaved() override {}
         void editorLeft() override {}
         void hidePreview() override {}
@@ -281,6 +281,9 @@ TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
         s.dialogs.shown.clear();
         s.editor().save();
         EXPECT_EQ(s.messages().back(), u"写入完成"_s);
+        // The installation's added CGs share eight entries: the question says which others change.
+        EXPECT_TRUE(s.messages().front().startsWith(u"确定要保存或更新有头像吗？\n\n这个头像与 CG "_s)) << s.messages().front().toStdString();
+        EXPECT_TRUE(s.messages().front().contains(u"共用同一图像数据"_s)) << s.messages().front().toStdString();
         EXPECT_EQ(s.program->model().cells()[5].picture.pixelColor(40, 60), colour) << "the browser's cell is redrawn";
         EXPECT_EQ(s.program->model().cells()[5].picture.pixelColor(40, 0), QColor(Qt::white)) << "upright";
         s.editor().leave();

@@ -1,9 +1,15 @@
 #include "library/block_decoder.h"
 
+#include "library/block_decoder_paths.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <squish.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +116,93 @@ TEST(DecodeBlocks, BlocksLieInRasterOrderForEverySide)
         }
         for (std::size_t i = 3; i < grid.size(); i += 4) ASSERT_EQ(grid[i], 0) << "side " << side;
     }
+}
+
+// Textures for holding the vector paths to the portable loop, each with its name.
+struct Texture {
+    const char* name;
+    std::vector<uint8_t> (*make)(int side);
+};
+
+void PutBlock(std::vector<uint8_t>& blocks, int k, uint16_t c0, uint16_t c1)
+{
+    uint8_t* b = blocks.data() + static_cast<std::size_t>(k) * 16;
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(k * 37 + i);  // alpha half: never read
+    b[8] = static_cast<uint8_t>(c0), b[9] = static_cast<uint8_t>(c0 >> 8);
+    b[10] = static_cast<uint8_t>(c1), b[11] = static_cast<uint8_t>(c1 >> 8);
+    for (int r = 0; r < 4; ++r) b[12 + r] = static_cast<uint8_t>(k + 64 * r);  // all 256 bytes in every row
+}
+
+std::size_t BlockCount(int side) { return static_cast<std::size_t>(side / 4) * (side / 4); }
+
+const Texture kTextures[] = {
+    {"random bytes",
+     [](int side) {
+         std::mt19937 rng(side);
+         std::vector<uint8_t> blocks(BlockCount(side) * 16);
+         for (auto& b : blocks) b = static_cast<uint8_t>(rng());
+         return blocks;
+     }},
+    // An L texture meets every pair of green fields and every pair of red and of blue fields, so
+    // every expansion and every interpolation; block 0 is 0x0000 twice, the last 0xFFFF twice.
+    {"every pair of endpoint fields",
+     [](int side) {
+         std::vector<uint8_t> blocks(BlockCount(side) * 16);
+         for (int k = 0; k < static_cast<int>(BlockCount(side)); ++k) {
+             const int g0 = (k >> 6) & 63, g1 = k & 63, r0 = (k >> 5) & 31, r1 = k & 31;
+             PutBlock(blocks, k, static_cast<uint16_t>(r0 << 11 | g0 << 5 | r1), static_cast<uint16_t>(r1 << 11 | g1 << 5 | r0));
+         }
+         return blocks;
+     }},
+    {"equal and extreme endpoints",
+     [](int side) {
+         const std::pair<uint16_t, uint16_t> pairs[] = {{0x0000, 0xFFFF}, {0xFFFF, 0x0000}, {0xFFFF, 0xFFFF},
+                                                        {0x0000, 0x0000}, {0x7BEF, 0x7BEF}, {0xF800, 0xF800},
+                                                        {0x07E0, 0x001F}, {0x8410, 0x8410}, {0x001F, 0xF800}};
+         std::vector<uint8_t> blocks(BlockCount(side) * 16);
+         for (int k = 0; k < static_cast<int>(BlockCount(side)); ++k) {
+             const auto [c0, c1] = pairs[k % std::size(pairs)];
+             PutBlock(blocks, k, c0, c1);
+         }
+         return blocks;
+     }},
+};
+
+// Every vector path this CPU runs, and DecodeBlocks as it dispatches here, gives the portable loop's
+// bytes for every side (36 is no portrait side: its blocks past the last whole step go one by one),
+// and writes nothing outside the grid.
+TEST(DecodeBlocks, VectorPathsGiveThePortableBytes)
+{
+    std::vector<std::pair<std::string, std::function<void(const uint8_t*, int, uint8_t*)>>> runs;
+    for (DecodePath path : kDecodePaths)
+        if (path != DecodePath::Portable && PathSupported(path))
+            runs.emplace_back(PathName(path), [path](const uint8_t* b, int s, uint8_t* g) { DecodeBlocksOn(path, b, s, g); });
+    if (runs.empty()) GTEST_SKIP() << "this CPU runs only the portable path";
+    runs.emplace_back(std::string("DecodeBlocks (") + PathName(FastestPath()) + ")", DecodeBlocks);
+
+    for (int side : {64, 128, 256, 36})
+        for (const Texture& texture : kTextures) {
+            const auto blocks = texture.make(side);
+            const std::size_t gridBytes = static_cast<std::size_t>(side) * side * 4;
+            const std::size_t guard = static_cast<std::size_t>(side) * 4 * 4;  // a block row each side
+            std::vector<uint8_t> want(gridBytes, 0xAA);
+            DecodeBlocksPortable(blocks.data(), side, want.data());
+            for (const auto& [name, run] : runs) {
+                std::vector<uint8_t> got(gridBytes + 2 * guard, 0xAA);
+                run(blocks.data(), side, got.data() + guard);
+                const auto mismatch = std::mismatch(want.begin(), want.end(), got.begin() + guard);
+                if (mismatch.first != want.end()) {
+                    const std::size_t at = static_cast<std::size_t>(mismatch.first - want.begin());
+                    ADD_FAILURE() << name << ", side " << side << ", " << texture.name << ": first difference at pixel ("
+                                  << at / 4 % side << ", " << at / 4 / side << ") byte " << at % 4 << ": "
+                                  << int(*mismatch.second) << " instead of " << int(*mismatch.first);
+                }
+                for (std::size_t i = 0; i < guard; ++i) {
+                    ASSERT_EQ(got[i], 0xAA) << name << ", side " << side << ": wrote before the grid";
+                    ASSERT_EQ(got[guard + gridBytes + i], 0xAA) << name << ", side " << side << ": wrote past the grid";
+                }
+            }
+        }
 }
 
 // An independent codec reads the same blocks with bit replication instead of the game's factors:

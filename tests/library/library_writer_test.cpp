@@ -1,5 +1,6 @@
 #include "library/library_writer.h"
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,8 @@
 #include "library/le.h"
 #include "library/library_reader.h"
 #include "library/originals_store.h"
+#include "library/set_access.h"
+#include "library/set_lock.h"
 #include "library_fixture.h"
 
 namespace kao::library {
@@ -50,8 +53,8 @@ TEST(LibraryWriter, WritesRawPayloadsAndSizesAndNothingElse)
     const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
     const Snapshot before(paths);
     const auto portrait = PatternPortrait(40);
-    ASSERT_TRUE(WritePortraits(paths, 1, portrait, {dir.path("journal")}));
-    EXPECT_FALSE(std::filesystem::exists(dir.path("journal")));
+    ASSERT_TRUE(WritePortraits(paths, 1, portrait, {}));
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 
     for (int s = 0; s < 3; ++s) {
         const PortraitDims& d = kPortraitDims[s];
@@ -67,7 +70,9 @@ TEST(LibraryWriter, WritesRawPayloadsAndSizesAndNothingElse)
         for (std::size_t i = 0; i < after.size(); ++i) {
             const bool inPayload = static_cast<int64_t>(i) >= payload && static_cast<int64_t>(i) < payload + payloadBytes;
             const bool inSize = static_cast<int64_t>(i) >= sizeTable + 12 && static_cast<int64_t>(i) < sizeTable + 24;
-            if (!inPayload && !inSize) ASSERT_EQ(after[i], before.files[s][i]) << "size " << s << " byte " << i;
+            if (!inPayload && !inSize) {
+                ASSERT_EQ(after[i], before.files[s][i]) << "size " << s << " byte " << i;
+            }
         }
         EXPECT_EQ(tables.width(1), d.width);
         EXPECT_EQ(tables.height(1), d.height);
@@ -126,8 +131,18 @@ TEST(LibraryWriter, RefusalsLeaveEveryFileUntouched)
             ASSERT_TRUE(b.writeTo(p[0]));
         };
     };
+    auto intoCg0 = [](const SetPaths& p) {
+        // A damaged L file: CG 1's offset points into the middle of CG 0's pixels, and nothing
+        // starts between there and where a write of CG 1 would end.
+        File f = std::move(*File::OpenReadWrite(p[0]));
+        const LibraryTables t = *ReadTables(f);
+        uint8_t pos[4];
+        WriteU32(pos, static_cast<uint32_t>(t.entryPos[0] + kRawPixelsOffset + 1000));
+        ASSERT_TRUE(f.writeAt(t.header.offsetTablePos + kOffsetElementSize, pos, 4));
+    };
     const Case cases[] = {
         {"CG beyond the S file's tables", {kRaw, kRaw, kRaw}, 2, shrinkS, "cg-out-of-range"},
+        {"payload over the middle of another entry's pixels", {kRaw, kRaw, kRaw}, 1, intoCg0, "payload-overlaps"},
         {"negative CG", {kRaw, kRaw, kRaw}, -1, nullptr, "cg-out-of-range"},
         {"block-compressed entry", {kRaw, kBlockKind, kRaw}, 1, nullptr, "entry-compressed"},
         {"payload past the end of the file", {kRaw, kRaw, kRaw}, 2, narrowL(2), "payload-outside"},
@@ -140,12 +155,14 @@ TEST(LibraryWriter, RefusalsLeaveEveryFileUntouched)
         if (c.prepare) c.prepare(paths);
         const Snapshot before(paths);
         const bool mExisted = std::filesystem::exists(paths[1]);
-        auto s = WritePortraits(paths, c.cg, PatternPortrait(3), {dir.path("journal")});
+        auto s = WritePortraits(paths, c.cg, PatternPortrait(3), {});
         ASSERT_FALSE(s) << c.name;
         EXPECT_EQ(s.error().tag, c.tag) << c.name << ": " << s.error().message;
         for (int i = 0; i < 3; ++i)
-            if (std::filesystem::exists(paths[i])) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << c.name << " file " << i;
-        EXPECT_FALSE(std::filesystem::exists(dir.path("journal"))) << c.name;
+            if (std::filesystem::exists(paths[i])) {
+                EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << c.name << " file " << i;
+            }
+        EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths))) << c.name;
         EXPECT_EQ(std::filesystem::exists(paths[1]), mExisted) << "a missing library is never created";
     }
 }
@@ -157,13 +174,13 @@ TEST(LibraryWriter, WrongPictureSizesAndUnwritableFilesAreRefused)
     const Snapshot before(paths);
     auto portrait = PatternPortrait(1);
     portrait[1] = testing::PatternPicture(120, 96, 1);
-    auto s = WritePortraits(paths, 0, portrait, {dir.path("journal")});
+    auto s = WritePortraits(paths, 0, portrait, {});
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().tag, "picture-size");
 
     if (::geteuid() != 0) {  // root writes through a read-only mode
         ::chmod(paths[2].c_str(), 0444);
-        s = WritePortraits(paths, 0, PatternPortrait(1), {dir.path("journal")});
+        s = WritePortraits(paths, 0, PatternPortrait(1), {});
         ASSERT_FALSE(s);
         EXPECT_EQ(s.error().tag, "file-unwritable");
     }
@@ -185,7 +202,7 @@ TEST(LibraryWriter, BatchReportsEveryProblemAndKeepsUnchangedSizes)
     const Snapshot before(paths);
     PortraitWrite onlyM{2, {}};
     onlyM.pictures[1] = testing::PatternPicture(96, 120, 99);
-    ASSERT_TRUE(WritePortraitBatch(paths, {onlyM}, {dir.path("journal")}));
+    ASSERT_TRUE(WritePortraitBatch(paths, {onlyM}, {}));
     EXPECT_EQ(ReadBytes(paths[0]), before.files[0]);
     EXPECT_EQ(ReadBytes(paths[2]), before.files[2]);
     EXPECT_NE(ReadBytes(paths[1]), before.files[1]);
@@ -196,12 +213,12 @@ TEST(LibraryWriter, SaveKilledBetweenLAndMRollsBackEveryByte)
     TempDir dir;
     const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
     const Snapshot before(paths);
-    const std::string journal = dir.path("journal");
+    const std::string journal = SetJournalPath(paths);
 
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        WriteOptions options{journal};
+        WriteOptions options;
         options.afterSize = [](PortraitSize size) {
             if (size == PortraitSize::L) ::raise(SIGKILL);
         };
@@ -215,16 +232,12 @@ TEST(LibraryWriter, SaveKilledBetweenLAndMRollsBackEveryByte)
     ASSERT_TRUE(std::filesystem::exists(journal));
     EXPECT_NE(ReadBytes(paths[0]), before.files[0]) << "L was written before the kill";
     EXPECT_EQ(ReadBytes(paths[1]), before.files[1]);
-    auto again = WritePortraits(paths, 0, PatternPortrait(5), {journal});
-    ASSERT_FALSE(again) << "a new save must not replace the pending journal";
-    EXPECT_EQ(again.error().tag, "journal-pending");
-
-    auto rolled = RollBackJournal(journal);
+    auto rolled = RollBackFoundJournal(journal);
     ASSERT_TRUE(rolled) << rolled.error().message;
     EXPECT_EQ(*rolled, RollBack::RolledBack);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "file " << i;
     EXPECT_FALSE(std::filesystem::exists(journal));
-    EXPECT_EQ(*RollBackJournal(journal), RollBack::NothingToDo);
+    EXPECT_EQ(*RollBackFoundJournal(journal), RollBack::NothingToDo);
 }
 
 TEST(Journal, DamagedJournalIsKeptAndReported)
@@ -238,7 +251,7 @@ TEST(Journal, DamagedJournalIsKeptAndReported)
         if (cut == 10) damaged[20] ^= 1; else damaged.resize(cut);
         std::ofstream(dir.path("j"), std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
         const Snapshot before(paths);
-        auto r = RollBackJournal(dir.path("j"));
+        auto r = RollBackFoundJournal(dir.path("j"));
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().tag, "journal-corrupt");
         EXPECT_TRUE(std::filesystem::exists(dir.path("j")));
@@ -257,11 +270,11 @@ TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
     TempDir dir;
     const SetPaths paths = testing::MakeSet(dir, {0, 0, 0});
     const Snapshot pristine(paths);
-    WriteOptions options{dir.path("journal"), dir.path("originals")};
+    const WriteOptions options;
     ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), options));
     ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(60), options)) << "a second change keeps the first original";
     ASSERT_TRUE(WritePortraits(paths, 2, testing::PatternPortrait(70), options));
-    OriginalsStore store(dir.path("originals"));
+    OriginalsStore store(SetOriginalsFolder(paths));
     EXPECT_EQ(store.kept(paths[0]), (std::vector<int>{1, 2}));
 
     auto one = RestoreOriginals(paths, {1, 0}, options);
@@ -278,18 +291,18 @@ TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
     ASSERT_TRUE(all);
     EXPECT_EQ(all->restored, (std::vector<int>{1, 2}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), pristine.files[i]) << "file " << i;
-    EXPECT_FALSE(std::filesystem::exists(dir.path("journal")));
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 }
 
 TEST(Originals, DamagedRecordOrMovedEntryRestoresNothing)
 {
     TempDir dir;
     const SetPaths paths = testing::MakeSet(dir, {0, 0});
-    WriteOptions options{dir.path("journal"), dir.path("originals")};
+    const WriteOptions options;
     ASSERT_TRUE(WritePortraits(paths, 0, testing::PatternPortrait(50), options));
     ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), options));
     const Snapshot before(paths);
-    OriginalsStore store(dir.path("originals"));
+    OriginalsStore store(SetOriginalsFolder(paths));
     {
         std::fstream f(store.recordPath(paths[2], 1), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(40);
@@ -299,6 +312,123 @@ TEST(Originals, DamagedRecordOrMovedEntryRestoresNothing)
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().tag, "original-damaged");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "nothing restored at all";
+}
+
+}  // namespace
+}  // namespace kao::library
+
+namespace kao::library {
+namespace {
+
+TEST(SetLock, WritersAndReadersWaitTheirTimeThenGiveUpChangingNothing)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0});
+    const Snapshot before(paths);
+    for (LockKind held : {LockKind::Exclusive, LockKind::Shared}) {
+        const char* name = held == LockKind::Exclusive ? "another writer" : "another reader";
+        auto other = FileLocks::Take({paths[2], paths[0], paths[1]}, held, std::chrono::milliseconds(0));
+        ASSERT_TRUE(other) << name;
+        WriteOptions options;
+        options.wait = std::chrono::milliseconds(150);
+        const auto started = std::chrono::steady_clock::now();
+        auto s = WritePortraits(paths, 1, testing::PatternPortrait(9), options);
+        ASSERT_FALSE(s) << name;
+        EXPECT_EQ(s.error().tag, "library-busy") << name;
+        EXPECT_EQ(s.error().message, "另一个程序正在写入头像库，请稍后再试") << name;
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150)) << name << ": waited first";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << name;
+        EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths))) << name;
+
+        AccessOptions reading;
+        reading.wait = std::chrono::milliseconds(50);
+        EXPECT_EQ(static_cast<bool>(LockForReading({paths.begin(), paths.end()}, reading)), held == LockKind::Shared)
+            << name << ": readers share, and wait for a writer";
+    }
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(9), {})) << "free again";
+}
+
+TEST(LibraryWriter, SaveWhoseJournalCannotBeRemovedStillStands)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0});
+    // Another user owns the folder, so that taking its write permission away stops them.
+    ASSERT_EQ(::chown(dir.root().c_str(), 65534, 65534), 0);
+    for (const std::string& p : paths) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        WriteOptions options;
+        options.afterSize = [&](PortraitSize size) {
+            if (size == PortraitSize::S) ::chmod(dir.root().c_str(), 0555);  // the journal can no longer be removed
+        };
+        ::_exit(WritePortraits(paths, 1, testing::PatternPortrait(21), options) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(dir.root().c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "every file was written and flushed: the save is done";
+    const Snapshot saved(paths);
+
+    auto rolled = RollBackInterruptedSaves(paths, {});
+    ASSERT_TRUE(rolled) << rolled.error().message;
+    EXPECT_FALSE(*rolled) << "a finished save is not undone";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), saved.files[i]);
+    Library lib;
+    PixelGrid grid;
+    ASSERT_TRUE(lib.open(paths[1]) && lib.read(1, grid));
+    EXPECT_EQ(VisiblePixels(grid), testing::Pattern(96, 120, 21));
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
+}
+
+TEST(Originals, EarlierProgramFoldersAreTakenOverOnceAndTheOldestOriginalWins)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0, 0});
+    const Snapshot pristine(paths);
+    File l = std::move(*File::OpenReadWrite(paths[0]));
+    const LibraryTables tables = *ReadTables(l);
+    auto region = [&](int cg) { return tables.entryPos[static_cast<std::size_t>(cg)] + kRawPixelsOffset; };
+    const std::size_t bytes = static_cast<std::size_t>(RawPayloadBytes(256));
+    auto regionBytes = [&](const Snapshot& s, int cg) {
+        return std::vector<uint8_t>(s.files[0].begin() + region(cg), s.files[0].begin() + region(cg) + static_cast<std::ptrdiff_t>(bytes));
+    };
+
+    // Two program folders of an earlier version. A saw CG 2 first and kept its true original;
+    // B, an hour later, kept A's edit as "its" original. Then B saved again.
+    const std::vector<uint8_t> edit(bytes, 0x5A), again(bytes, 0x33);
+    auto keepLegacy = [&](const std::string& home, const std::vector<uint8_t>& payload, std::chrono::hours age) {
+        const std::string folder = home + "/originals/KAO_l.V13-0123456789abcdef";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/source.txt") << std::filesystem::absolute(paths[0]).string() << "\n";
+        OriginalEntry e{2, region(2), payload, {}};
+        std::copy_n(tables.sizeTable.begin() + 2 * kSizeElementSize, kSizeElementSize, e.sizeElement.begin());
+        const auto record = OriginalRecordBytes(e);
+        std::ofstream(folder + "/2.orig", std::ios::binary).write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+        std::filesystem::last_write_time(folder + "/2.orig", std::filesystem::file_time_type::clock::now() - age);
+    };
+    keepLegacy(dir.path("a"), regionBytes(pristine, 2), std::chrono::hours(2));
+    keepLegacy(dir.path("b"), edit, std::chrono::hours(1));
+    ASSERT_TRUE(l.writeAt(region(2), again.data(), again.size()));
+    // And A's last save was interrupted: its journal is in A, CG 1 half written.
+    ASSERT_TRUE(WriteJournal(dir.path("a/kaoedit-save.journal"), {{paths[0], region(1), regionBytes(pristine, 1)}}));
+    ASSERT_TRUE(l.writeAt(region(1), edit.data(), 1000));
+
+    WriteOptions fromB;
+    fromB.legacyOriginals = dir.path("b/originals");
+    ASSERT_TRUE(SetWriter::Open(paths, fromB));
+    WriteOptions fromA;
+    fromA.legacyJournal = dir.path("a/kaoedit-save.journal");
+    fromA.legacyOriginals = dir.path("a/originals");
+    auto restored = RestoreOriginals(paths, {2}, fromA);
+    ASSERT_TRUE(restored) << restored.error().message;
+    EXPECT_EQ(restored->restored, std::vector<int>{2});
+    EXPECT_EQ(ReadBytes(paths[0]), pristine.files[0]) << "CG 1 rolled back, CG 2 restored to A's older original";
+    EXPECT_FALSE(std::filesystem::exists(dir.path("a/kaoedit-save.journal")));
+    for (const char* home : {"a", "b"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path(std::string(home) + "/originals/KAO_l.V13-0123456789abcdef.merged"))) << home;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "platform/dialogs.h"
-#include "platform/testing_dialogs.h"
+#include "testing_dialogs.h"
 
 #include <gtest/gtest.h>
 

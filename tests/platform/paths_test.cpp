@@ -1,7 +1,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
-#include "platform/testing_wine_prefix.h"
+#include "testing_wine_prefix.h"
 
 #include <gtest/gtest.h>
 

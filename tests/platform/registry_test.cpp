@@ -1,6 +1,6 @@
 #include "platform/personal_folder.h"
 #include "platform/registry.h"
-#include "platform/testing_wine_prefix.h"
+#include "testing_wine_prefix.h"
 #include "platform/wine_prefix.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // What the settings tool's tests share: a program folder, a fake Wine prefix with the game's
 // installer keys, and game folders whose files are named as the game names them.
 
-#include "platform/testing_dialogs.h"
-#include "platform/testing_wine_prefix.h"
+#include "testing_dialogs.h"
+#include "testing_wine_prefix.h"
 
 #include <QByteArray>
 #include <QString>

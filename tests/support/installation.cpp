@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/settings_writer.h"
+#include "config/settings_writer.h"
 #include "library/format.h"
 #include "library/library_builder.h"
 
@@ -60,11 +60,11 @@ TestInstallation::TestInstallation(int mainCount, int addedCount, std::vector<in
                 throw std::runtime_error("library not written");
         }
     }
-    app::SettingsValues values;
+    config::SettingsValues values;
     values.gameFolder = game();
     values.addedFolder = game();
     values.editDataPath = home() + u"/EDATA000.13S"_s;
-    if (!app::WriteSettingsFile(home() + u"/Set.ini"_s, values)) throw std::runtime_error("Set.ini not written");
+    if (!config::WriteSettingsFile(home() + u"/Set.ini"_s, values)) throw std::runtime_error("Set.ini not written");
 }
 
 }  // namespace kao::testing

@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "common/edition.h"
+#include "common/portrait.h"
 
 namespace kao::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "browser/category_table.h"
+#include "game/category_table.h"
 #include "text/caption_table.h"
 #include "text/name_rule.h"
 #include "text_test_support.h"
@@ -8,8 +8,8 @@
 namespace kao::text {
 namespace {
 
-using browser::CategoryAt;
-using browser::CellCg;
+using game::CategoryAt;
+using game::CellCg;
 using testing::DataDir;
 
 class TextModel : public ::testing::Test {
@@ -25,10 +25,10 @@ protected:
     // How many cells of page `page` of `row` get a name.
     int NamedCells(Edition edition, int row, int page)
     {
-        const auto category = CategoryAt(edition, row);
+        const auto category = game::CategoryAt(edition, row);
         int named = 0;
-        for (int j = 0; j < browser::kCellCount; ++j) {
-            if (const auto cg = CellCg(*category, page, j)) named += !CellName(names, row, *cg).empty();
+        for (int j = 0; j < game::kCellCount; ++j) {
+            if (const auto cg = game::CellCg(*category, page, j)) named += !CellName(names, row, *cg).empty();
         }
         return named;
     }

@@ -229,7 +229,9 @@ TEST_F(Batch, PartialPortraitKeepsItsOtherSizesAndDryRunWritesNothing)
     const auto before = SetBytes(inst);
     const Outcome dry = run({"import-set", "--set", "added", folder.toStdString(), "--dry-run"});
     ASSERT_EQ(dry.status, kExitOk) << dry.err;
-    EXPECT_EQ(dry.out, "would write CG 5: M\nwritten=0\nunchanged=0\nrefused=0\n");
+    // The installation's CGs 13, 21, 29 and 37 point at CG 5's entry: they change with it.
+    EXPECT_EQ(dry.out, "would write CG 5: M; also changes CG 13 (M), CG 21 (M), CG 29 (M), CG 37 (M)\n"
+                       "written=0\nunchanged=0\nrefused=0\n");
     EXPECT_EQ(SetBytes(inst), before);
 
     const Outcome done = run({"import-set", "--set", "added", folder.toStdString()});
@@ -279,7 +281,7 @@ TEST_F(Batch, RestorePutsOriginalsBackForOneOrAll)
 
     const Outcome one = run({"restore", "--set", "main", "--cg", "4"});
     ASSERT_EQ(one.status, kExitOk) << one.err;
-    EXPECT_EQ(one.out, "restored=1\nrestored CG 4\n");
+    EXPECT_EQ(one.out, "restored=1\nrestored CG 4; also changes CG 12 (L S), CG 20 (L S), CG 28 (L S), CG 36 (L S)\n");
     EXPECT_EQ(run({"restore", "--set", "main", "--cg", "7"}).out, "restored=0\nunchanged CG 7 (never changed, nothing to restore)\n");
     const Outcome all = run({"restore", "--set", "main", "--all"});
     ASSERT_EQ(all.status, kExitOk) << all.err;

@@ -1,0 +1,114 @@
+#include "library/set_access.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "library/file.h"
+#include "library/originals_store.h"
+
+namespace kao::library {
+namespace {
+
+// Readers give up after this many rounds of finding a journal, rolling it back and finding
+// another one: some writer keeps being interrupted.
+constexpr int kReadAttempts = 3;
+
+Error HalfWritten(const std::string& journal, const Error& why)
+{
+    return MakeError("set-half-written", "头像库有一次中断的保存还没有恢复（保存日志 " + journal +
+                                             "），现在无法恢复，为免读到写了一半的头像，没有读取：" + why.message);
+}
+
+// Journals that never got their name: a writer ended before renaming it into place, so before
+// writing any library byte.
+void RemoveUnnamedJournals(const std::string& journal)
+{
+    const std::string folder = FolderOf(journal);
+    const std::string prefix = NameOf(journal) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            stale.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+std::string SetOriginalsFolder(const SetPaths& paths) { return OriginalsStore::FolderBeside(FolderOf(paths[0])); }
+
+Result<SetAccess> LockSetForWriting(const SetPaths& paths, const AccessOptions& options)
+{
+    SetAccess access;
+    if (!options.legacyJournal.empty()) {
+        auto legacy = RollBackFoundJournal(options.legacyJournal, options.wait);
+        if (!legacy) return legacy.error();
+        access.rolledBack = *legacy == RollBack::RolledBack;
+    }
+    auto locks = FileLocks::Take({paths.begin(), paths.end()}, LockKind::Exclusive, options.wait);
+    if (!locks) return locks.error();
+    access.locks = std::move(*locks);
+
+    // The set's own journal, and any other that names one of its files.
+    std::vector<std::string> journals{SetJournalPath(paths)};
+    for (const std::string& file : paths)
+        for (std::string& j : JournalsNaming(file))
+            if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(std::move(j));
+    for (const std::string& journal : journals) {
+        auto rolled = RollBackJournal(journal, access.locks);
+        if (!rolled) return rolled.error();
+        access.rolledBack = access.rolledBack || *rolled == RollBack::RolledBack;
+    }
+    RemoveUnnamedJournals(SetJournalPath(paths));
+
+    if (!options.legacyOriginals.empty()) {
+        OriginalsStore store(SetOriginalsFolder(paths));
+        for (const std::string& file : paths)
+            if (auto merged = store.mergeLegacy(options.legacyOriginals, file); !merged) return merged.error();
+    }
+    return access;
+}
+
+Result<SetAccess> LockForReading(const std::vector<std::string>& files, const AccessOptions& options)
+{
+    SetAccess access;
+    if (!options.legacyJournal.empty()) {
+        auto legacy = RollBackFoundJournal(options.legacyJournal, options.wait);
+        if (!legacy) return HalfWritten(options.legacyJournal, legacy.error());
+        access.rolledBack = *legacy == RollBack::RolledBack;
+    }
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        auto locks = FileLocks::Take(files, LockKind::Shared, options.wait);
+        if (!locks) return locks.error();
+        // Under a shared lock no writer of these files is at work: a journal of theirs is a
+        // leftover of an interrupted save.
+        std::vector<std::string> journals;
+        for (const std::string& file : files)
+            for (std::string& j : JournalsNaming(file))
+                if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(std::move(j));
+        if (journals.empty()) {
+            access.locks = std::move(*locks);
+            return access;
+        }
+        locks->release();  // rolling back takes the exclusive lock
+        for (const std::string& journal : journals) {
+            auto rolled = RollBackFoundJournal(journal, options.wait);
+            if (!rolled) return rolled.error().tag == "library-busy" ? rolled.error() : HalfWritten(journal, rolled.error());
+            access.rolledBack = access.rolledBack || *rolled == RollBack::RolledBack;
+        }
+    }
+    return MakeError("library-busy", kLibraryBusyText);
+}
+
+Result<bool> RollBackInterruptedSaves(const SetPaths& paths, const AccessOptions& options)
+{
+    auto access = LockSetForWriting(paths, options);
+    if (!access) return access.error();
+    return access->rolledBack;
+}
+
+}  // namespace kao::library

@@ -1,0 +1,108 @@
+#include "tool_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kao::tool::testing {
+namespace {
+
+std::string Program()
+{
+    const char* other = std::getenv("KAOTOOL_UNDER_TEST");
+    return other && *other ? other : KAOTOOL_EXE;
+}
+
+}  // namespace
+
+ToolProcess::ToolProcess(std::vector<std::string> args, const ProcessOptions& options)
+{
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    args.insert(args.begin(), Program());
+    // Everything the child needs is made before the fork: it may not allocate.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = options.env;  // first, so that they win over inherited ones
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ != 0) {
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        ::fcntl(out_, F_SETFL, O_NONBLOCK);
+        ::fcntl(err_, F_SETFL, O_NONBLOCK);
+        return;
+    }
+    // The child: only async-signal-safe work from here to exec.
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    if (options.fileSizeLimit >= 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
+        const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+}
+
+ToolProcess::~ToolProcess()
+{
+    if (!done_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
+}
+
+ProcessResult ToolProcess::wait(int timeoutMs)
+{
+    ProcessResult r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto drain = [](int fd, std::string& into) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, static_cast<std::size_t>(n));
+    };
+    int status = 0;
+    for (;;) {
+        drain(out_, r.out);
+        drain(err_, r.err);
+        const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+        if (got == pid_) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            r.timedOut = true;
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    drain(out_, r.out);
+    drain(err_, r.err);
+    done_ = true;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+ProcessResult RunToolProcess(std::vector<std::string> args, const ProcessOptions& options, int timeoutMs)
+{
+    ToolProcess p(std::move(args), options);
+    return p.wait(timeoutMs);
+}
+
+}  // namespace kao::tool::testing

@@ -1,0 +1,347 @@
+// kaotool against what goes wrong around a library set: a second writer while the first is in
+// the middle of its save, a set left half-written, pictures that are cut off or are no files, a
+// full disk under every command that writes files.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "library/format.h"
+#include "library/le.h"
+#include "library/journal.h"
+#include "library/library_reader.h"
+#include "library/set_access.h"
+#include "library_fixture.h"
+#include "picture/picture_io.h"
+#include "tool_process.h"
+#include "writers_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::tool::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using library::testing::ReadBytes;
+
+std::vector<std::vector<uint8_t>> SetBytes(const library::SetPaths& set)
+{
+    return {ReadBytes(set[0]), ReadBytes(set[1]), ReadBytes(set[2])};
+}
+
+// Stops the writer as soon as its journal is on disk (where this version or an earlier one puts
+// it): it then holds a save half done.
+bool StopInTheMiddle(ToolProcess& writer, const WritersInstallation& inst)
+{
+    const std::string journals[] = {library::SetJournalPath(inst.mainSet()), inst.home() + "/kaoedit-save.journal"};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& j : journals)
+            if (::access(j.c_str(), F_OK) == 0) {
+                ::kill(writer.pid(), SIGSTOP);
+                return true;
+            }
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(writer.pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            return false;  // ended before it wrote a journal
+    }
+    return false;
+}
+
+TEST(Writers, SecondWriterWaitsForAFirstStoppedInItsSaveOrGivesUpChangingNothing)
+{
+    struct Case {
+        const char* name;
+        bool otherHome;
+        const char* wait;     // the second writer's lock wait
+        bool resumeFirst;     // the first goes on while the second waits
+    };
+    const Case cases[] = {
+        {"same program folder: waits, then writes", false, "KAO_LOCK_WAIT_MS=30000", true},
+        {"another program folder: waits, then writes", true, "KAO_LOCK_WAIT_MS=30000", true},
+        {"same program folder: gives up and changes nothing", false, "KAO_LOCK_WAIT_MS=300", false},
+    };
+    std::vector<int> first;
+    for (int cg = 0; cg < 20; ++cg) first.push_back(cg);
+    for (const Case& c : cases) {
+        // A busy machine may let the first writer finish before it is seen at work: try again.
+        std::unique_ptr<WritersInstallation> fresh;
+        std::unique_ptr<ToolProcess> stopped;
+        for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+            fresh = std::make_unique<WritersInstallation>(32);
+            auto a = std::make_unique<ToolProcess>(std::vector<std::string>{
+                "import-set", "--home", fresh->home(), "--set", "main", fresh->pictures("a", first, 1)});
+            if (StopInTheMiddle(*a, *fresh)) stopped = std::move(a);
+        }
+        ASSERT_TRUE(stopped) << c.name << ": the first writer was never seen in the middle of its save";
+        WritersInstallation& inst = *fresh;
+        ToolProcess& a = *stopped;
+        const std::string picturesB = inst.pictures("b", {30, 31}, 2);
+        const std::string homeB = c.otherHome ? inst.otherHome("home2") : inst.home();
+        ToolProcess b({"import-set", "--home", homeB, "--set", "main", picturesB}, {{c.wait}});
+        ProcessResult rb;
+        if (c.resumeFirst) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(a.pid(), SIGCONT);
+            rb = b.wait();
+        } else {
+            rb = b.wait();
+            ::kill(a.pid(), SIGCONT);
+        }
+        const ProcessResult ra = a.wait();
+
+        ASSERT_EQ(ra.status, 0) << c.name << ra.err;
+        EXPECT_NE(ra.out.find("written=20\n"), std::string::npos) << c.name << ra.out;
+        for (int cg : first) {
+            EXPECT_TRUE(inst.shows(cg, 1)) << c.name << ": the first writer's CG " << cg << " was lost";
+            EXPECT_TRUE(inst.sizesWritten(cg)) << c.name << ": CG " << cg;
+        }
+        if (c.resumeFirst) {
+            ASSERT_EQ(rb.status, 0) << c.name << rb.err;
+            for (int cg : {30, 31}) {
+                EXPECT_TRUE(inst.shows(cg, 2)) << c.name << ": CG " << cg;
+                EXPECT_TRUE(inst.sizesWritten(cg)) << c.name << ": the second writer's size update was lost, CG " << cg;
+            }
+        } else {
+            EXPECT_EQ(rb.status, 1) << c.name << rb.out;
+            EXPECT_NE(rb.err.find("另一个程序正在写入头像库，请稍后再试"), std::string::npos) << c.name << rb.err;
+            EXPECT_EQ(rb.out.find("write CG"), std::string::npos) << c.name;
+            for (int cg : {30, 31}) EXPECT_TRUE(inst.shows(cg, WritersInstallation::PristineSeed(cg))) << c.name;
+        }
+        EXPECT_TRUE(inst.leftovers().empty()) << c.name << ": " << inst.leftovers().front();
+    }
+}
+
+// Puts the set into the state an interrupted save leaves: CG 3's L pixels half overwritten, the
+// old bytes in a journal at journalPath.
+void HalfWrite(const WritersInstallation& inst, const std::string& journalPath)
+{
+    auto file = library::File::OpenReadWrite(inst.mainSet()[0]);
+    ASSERT_TRUE(file);
+    auto tables = library::ReadTables(*file);
+    ASSERT_TRUE(tables);
+    const int64_t region = tables->entryPos[3] + library::kRawPixelsOffset;
+    std::vector<uint8_t> old(static_cast<std::size_t>(library::RawPayloadBytes(256)));
+    ASSERT_TRUE(file->readAt(region, old.data(), old.size()));
+    ASSERT_TRUE(library::WriteJournal(journalPath, {{inst.mainSet()[0], region, old}}));
+    const std::vector<uint8_t> zeros(old.size() / 2, 0);
+    ASSERT_TRUE(file->writeAt(region, zeros.data(), zeros.size()));
+}
+
+TEST(Writers, ReadersNeverReadAHalfWrittenSet)
+{
+    struct Case {
+        const char* name;
+        bool legacyJournal;  // where an earlier version put it: in the program folder
+        const char* command;
+    };
+    const Case cases[] = {
+        {"export-set, journal beside the set", false, "export-set"},
+        {"export-set, earlier version's journal", true, "export-set"},
+        {"dry run, journal beside the set", false, "dry-run"},
+        {"dry run, earlier version's journal", true, "dry-run"},
+        {"export of one file, journal beside the set", false, "export"},
+    };
+    for (const Case& c : cases) {
+        WritersInstallation inst(8);
+        const auto pristine = SetBytes(inst.mainSet());
+        const std::string journal = c.legacyJournal ? inst.home() + "/kaoedit-save.journal" : library::SetJournalPath(inst.mainSet());
+        HalfWrite(inst, journal);
+        const std::string out = inst.root() + "/out";
+        ProcessResult r;
+        if (std::string(c.command) == "export-set") {
+            r = RunToolProcess({"export-set", "--home", inst.home(), "--set", "main", out});
+            ASSERT_EQ(r.status, 0) << c.name << r.err;
+            EXPECT_EQ(picture::PictureFromImage(QImage(QString::fromStdString(out + "/3_L.png"))).pixels,
+                      library::testing::Pattern(240, 240, WritersInstallation::PristineSeed(3)))
+                << c.name;
+        } else if (std::string(c.command) == "dry-run") {
+            const std::string folder = inst.pictures("same", {3}, WritersInstallation::PristineSeed(3));
+            r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", folder, "--dry-run"});
+            ASSERT_EQ(r.status, 0) << c.name << r.err;
+            // L shows what it showed before the interrupted save; M was stored at another height.
+            EXPECT_NE(r.out.find("would write CG 3: M\n"), std::string::npos) << c.name << r.out;
+        } else {
+            r = RunToolProcess({"export", inst.mainSet()[0], "3", out + ".png"});
+            ASSERT_EQ(r.status, 0) << c.name << r.err;
+            EXPECT_EQ(picture::PictureFromImage(QImage(QString::fromStdString(out + ".png"))).pixels,
+                      library::testing::Pattern(240, 240, WritersInstallation::PristineSeed(3)))
+                << c.name;
+        }
+        EXPECT_NE(r.err.find("rolled back"), std::string::npos) << c.name << ": not said";
+        EXPECT_EQ(SetBytes(inst.mainSet()), pristine) << c.name << ": rolled back byte for byte";
+        EXPECT_TRUE(inst.leftovers().empty()) << c.name;
+    }
+}
+
+TEST(Writers, ReaderThatCannotRollBackRefusesToRead)
+{
+    WritersInstallation inst(8);
+    HalfWrite(inst, library::SetJournalPath(inst.mainSet()));
+    const auto halfWritten = SetBytes(inst.mainSet());
+    // Another user, with the library files read-only for them.
+    for (const auto& e : fs::recursive_directory_iterator(inst.root()))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms(0777) : fs::perms(0444));
+    fs::permissions(inst.root(), fs::perms(0777));
+    for (const std::string& f : inst.mainSet()) fs::permissions(f, fs::perms(0444));
+    const std::string out = inst.root() + "/out";
+    const ProcessResult r = RunToolProcess({"export-set", "--home", inst.home(), "--set", "main", out}, {{}, -1, true});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("set-half-written"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out + "/3_L.png"));
+    EXPECT_EQ(SetBytes(inst.mainSet()), halfWritten);
+    EXPECT_TRUE(fs::exists(library::SetJournalPath(inst.mainSet()))) << "kept for whoever can roll it back";
+}
+
+// Writes a picture file of the L pattern in a format, cut to its first half.
+std::string CutPicture(const WritersInstallation& inst, const std::string& name, const char* format)
+{
+    const std::string path = inst.root() + "/" + name;
+    QImage image = picture::ImageFromPixels(240, 240, library::testing::Pattern(240, 240, 5));
+    EXPECT_TRUE(image.save(QString::fromStdString(path), format));
+    fs::resize_file(path, fs::file_size(path) / 2);
+    return path;
+}
+
+TEST(Writers, WriteRefusesCutOffPicturesAndThingsThatAreNoFiles)
+{
+    WritersInstallation inst(8);
+    const auto pristine = SetBytes(inst.mainSet());
+    const auto good = inst.portraitFiles("good", 9);
+    const std::string fifo = inst.root() + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string folder = inst.root() + "/folder.png";
+    fs::create_directories(folder);
+    const std::pair<const char*, std::string> cases[] = {
+        {"BMP cut off", CutPicture(inst, "cut.bmp", "BMP")},
+        {"JPEG cut off", CutPicture(inst, "cut.jpg", "JPG")},
+        {"a pipe named like a picture", fifo},
+        {"a folder named like a picture", folder},
+    };
+    for (const auto& [name, file] : cases) {
+        const ProcessResult r =
+            RunToolProcess({"write", "--home", inst.home(), "--set", "main", "--cg", "2", file, good[1], good[2]}, {}, 15000);
+        EXPECT_FALSE(r.timedOut) << name;
+        EXPECT_EQ(r.status, 1) << name << r.out;
+        EXPECT_NE(r.err.find(file), std::string::npos) << name << ": the file is named\n" << r.err;
+        EXPECT_EQ(SetBytes(inst.mainSet()), pristine) << name;
+    }
+}
+
+TEST(Writers, ImportSetListsEveryPictureItCannotTakeAndWritesNothing)
+{
+    WritersInstallation inst(8);
+    const std::string folder = inst.pictures("set", {1}, 7);
+    const auto cut = CutPicture(inst, "cut.jpg", "JPG");
+    fs::copy_file(cut, folder + "/2_L.jpg");
+    ASSERT_EQ(::mkfifo((folder + "/3_L.png").c_str(), 0644), 0);
+    fs::create_directories(folder + "/4_L.png");
+    fs::create_symlink(folder + "/gone.png", folder + "/5_L.png");
+    fs::copy_file(folder + "/1_L.png", folder + "/6_L.png");
+    fs::copy_file(folder + "/1_L.png", folder + "/6_l.bmp");
+    const auto pristine = SetBytes(inst.mainSet());
+
+    const ProcessResult r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", folder}, {}, 15000);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1);
+    for (const char* listed : {"refused CG 2: 2_L.jpg", "refused CG 3: 3_L.png", "refused CG 4: 4_L.png",
+                               "refused CG 5: 5_L.png", "refused CG 6: 6_L.png 和 6_l.bmp"})
+        EXPECT_NE(r.out.find(listed), std::string::npos) << listed << "\n" << r.out;
+    EXPECT_NE(r.out.find("refused=5\n"), std::string::npos) << r.out;
+    EXPECT_EQ(SetBytes(inst.mainSet()), pristine);
+
+    const ProcessResult forced = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", folder, "--force-valid"}, {}, 15000);
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(forced.out.find("write CG 1: L M S\nwritten=1\n"), std::string::npos) << forced.out;
+    EXPECT_TRUE(inst.shows(1, 7));
+}
+
+TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
+{
+    WritersInstallation inst(6);
+    const std::string l = inst.mainSet()[0];
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;  // a folder or a file
+    };
+    const std::string o = inst.root() + "/out-";
+    const Case cases[] = {
+        {"export-set", {"export-set", "--home", inst.home(), "--set", "main", o + "set"}, o + "set"},
+        {"export-all", {"export-all", l, o + "all"}, o + "all"},
+        {"export", {"export", l, "2", o + "one.png"}, o + "one.png"},
+        {"grid", {"grid", l, "2", o + "grid"}, o + "grid"},
+        {"demo", {"demo", o + "demo"}, o + "demo"},
+    };
+    for (const Case& c : cases) {
+        // No room for any picture or library.
+        const ProcessResult r = RunToolProcess(c.args, {{}, 100});
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("files="), std::string::npos) << c.name << ": counted as written\n" << r.out;
+        EXPECT_NE(r.err.find(o), std::string::npos) << c.name << ": the path is named\n" << r.err;
+        std::vector<fs::path> files;
+        if (fs::is_directory(c.out))
+            for (const auto& e : fs::recursive_directory_iterator(c.out))
+                if (e.is_regular_file()) files.push_back(e.path());
+        if (fs::is_regular_file(c.out)) files.push_back(c.out);
+        for (const fs::path& f : files) {
+            EXPECT_EQ(f.string().find(".part"), std::string::npos) << c.name << ": " << f;
+            if (f.extension() == ".png") {
+                EXPECT_TRUE(picture::LoadPicture(QString::fromStdString(f.string()))) << c.name << ": " << f;
+            }
+            EXPECT_GT(fs::file_size(f), 0u) << c.name << ": " << f;
+            if (f.extension() == ".V13") {
+                library::Library lib;
+                EXPECT_TRUE(lib.open(f.string())) << c.name << ": " << f;
+            }
+        }
+    }
+}
+
+TEST(Writers, SharedEntriesAreNamedAndLinesSayWriteOnlyForWhatWasWritten)
+{
+    // CG 2 is made to share CG 0's entry (the same position) in all three files.
+    WritersInstallation inst(4);
+    for (int s = 0; s < 3; ++s) {
+        library::File file = std::move(*library::File::OpenReadWrite(inst.mainSet()[s]));
+        const auto tables = *library::ReadTables(file);
+        uint8_t pos[4];
+        library::WriteU32(pos, static_cast<uint32_t>(tables.entryPos[0]));
+        ASSERT_TRUE(file.writeAt(tables.header.offsetTablePos + 2 * library::kOffsetElementSize, pos, 4));
+    }
+    const auto before = SetBytes(inst.mainSet());
+    const std::string one = inst.pictures("one", {0}, 3);
+    const ProcessResult dry = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", one, "--dry-run"});
+    EXPECT_NE(dry.out.find("would write CG 0: L M S; also changes CG 2 (L M S)\n"), std::string::npos) << dry.out;
+
+    // Different pictures for the two: the plan takes both, the writer refuses the pair, and no
+    // line may say it was written.
+    const std::string both = inst.pictures("both", {0}, 3);
+    inst.pictures("both", {2}, 4);
+    const ProcessResult r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", both});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("write CG"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("CG 0 和 CG 2"), std::string::npos) << r.err;
+    EXPECT_EQ(SetBytes(inst.mainSet()), before);
+
+    const ProcessResult written = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", one});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(inst.shows(0, 3));
+    EXPECT_TRUE(inst.shows(2, 3)) << "the CG sharing the entry shows the new picture";
+    EXPECT_TRUE(inst.sizesWritten(2)) << "and its size elements are set with it";
+    const ProcessResult restored = RunToolProcess({"restore", "--home", inst.home(), "--set", "main", "--cg", "0"});
+    EXPECT_EQ(restored.out, "restored=1\nrestored CG 0; also changes CG 2 (L M S)\n") << restored.err;
+    EXPECT_EQ(SetBytes(inst.mainSet()), before);
+}
+
+}  // namespace
+}  // namespace kao::tool::testing

@@ -23,6 +23,7 @@
 #include "library/corner_mask.h"
 #include "platform/program_folder.h"
 #include "testing_dialogs.h"
+#include "slot_pattern.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,20 +44,12 @@ struct FakeSlots : SlotTarget {
     }
 };
 
-// Red is the column, green the row, blue tells the slot.
-QImage Pattern(int slot)
-{
-    const QSize size = SlotSize(slot);
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x, y, 40 + 60 * slot));
-    return image;
-}
+using testing::SlotPattern;
 
 // What the window starts from: the slot pictures, S with its corners white.
 QImage Source(int slot)
 {
-    QImage image = Pattern(slot);
+    QImage image = SlotPattern(slot);
     if (slot == kS)
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 60; ++x)
@@ -70,7 +63,7 @@ protected:
     {
         ASSERT_TRUE(folder_.isValid());
         platform::SetProgramFolder(folder_.path());
-        for (int s = 0; s < kSlotCount; ++s) target_.pictures.SetSlotPicture(s, Pattern(s));
+        for (int s = 0; s < kSlotCount; ++s) target_.pictures.SetSlotPicture(s, SlotPattern(s));
         editor_ = std::make_unique<QWidget>();
         editor_->show();
     }
@@ -201,7 +194,7 @@ TEST_F(ColourWindowTest, ExitLeavesTheSlotsUnchanged)
 
     window_->exitButton()->click();
     EXPECT_TRUE(target_.set.empty());
-    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), Pattern(s)) << s;
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), SlotPattern(s)) << s;
 }
 
 TEST_F(ColourWindowTest, OkAtOnceWhitensOnlyTheSCorners)
@@ -209,8 +202,8 @@ TEST_F(ColourWindowTest, OkAtOnceWhitensOnlyTheSCorners)
     ASSERT_TRUE(Open());
     window_->okButton()->click();
     EXPECT_EQ(target_.set, (std::vector<int>{kL, kM, kS}));
-    EXPECT_EQ(target_.pictures.display(kL), Pattern(kL));
-    EXPECT_EQ(target_.pictures.display(kM), Pattern(kM));
+    EXPECT_EQ(target_.pictures.display(kL), SlotPattern(kL));
+    EXPECT_EQ(target_.pictures.display(kM), SlotPattern(kM));
     EXPECT_EQ(target_.pictures.display(kS), Source(kS));
     EXPECT_EQ(target_.pictures.saveBuffer(kS), Source(kS).mirrored(false, true));
 }
@@ -222,7 +215,7 @@ TEST_F(ColourWindowTest, OkHandsBackWhatEachDisplayShows)
     window_->greyBox(kS)->click();
     window_->okButton()->click();
     EXPECT_EQ(target_.pictures.display(kL), AdjustColours(Source(kL), {2.0f, 1.0f, 1.0f}, false));
-    EXPECT_EQ(target_.pictures.display(kM), Pattern(kM));
+    EXPECT_EQ(target_.pictures.display(kM), SlotPattern(kM));
     EXPECT_EQ(target_.pictures.display(kS), AdjustColours(Source(kS), {}, true));
 }
 

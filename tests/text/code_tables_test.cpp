@@ -9,7 +9,7 @@ namespace {
 
 using testing::DataDir;
 using testing::ReadBytes;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::WriteBytes;
 
 std::string Bytes(std::initializer_list<int> values)
@@ -32,8 +32,8 @@ protected:
 
 TEST_F(ShippedTables, FilesHaveTheirExactSizes)
 {
-    EXPECT_EQ(ReadBytes(DataDir() / "GB.DAT").size(), kGbEntryCount * 2);
-    EXPECT_EQ(ReadBytes(DataDir() / "BIG5.DAT").size(), kBig5EntryCount * 2);
+    EXPECT_EQ(ReadBytes<std::string>(DataDir() / "GB.DAT").size(), kGbEntryCount * 2);
+    EXPECT_EQ(ReadBytes<std::string>(DataDir() / "BIG5.DAT").size(), kBig5EntryCount * 2);
 }
 
 TEST_F(ShippedTables, NoEntryIsZero)
@@ -153,8 +153,8 @@ class PatchedTables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string gb = ReadBytes(DataDir() / "GB.DAT");
-        std::string big5 = ReadBytes(DataDir() / "BIG5.DAT");
+        std::string gb = ReadBytes<std::string>(DataDir() / "GB.DAT");
+        std::string big5 = ReadBytes<std::string>(DataDir() / "BIG5.DAT");
         Patch(gb, *GbEntryIndex(0xB0, 0xA1), 0x0041);     // 啊 -> single byte "A"
         Patch(gb, *GbEntryIndex(0xB0, 0xA2), 0x0000);     // 阿 -> left at 0
         Patch(gb, *GbEntryIndex(0xB0, 0xA3), 0xA400);     // 埃 -> a code ending in a NUL byte
@@ -241,8 +241,8 @@ TEST_F(ShippedTables, NamesWithCharactersBeyondGb2312GoThroughUnicodeBothWays)
 
 TEST(CodeTablesLoad, MissingTablesLeaveTextsUnchangedUntilTheFilesAppear)
 {
-    ScratchDir dir;
-    CodeTables tables({dir.path()});
+    TempDir dir;
+    CodeTables tables({dir.root()});
     const Status status = tables.load();
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().tag, "code-table-missing");
@@ -251,20 +251,20 @@ TEST(CodeTablesLoad, MissingTablesLeaveTextsUnchangedUntilTheFilesAppear)
     EXPECT_FALSE(tables.available());
 
     // Names as a Windows installation may spell them: found case-insensitively.
-    std::filesystem::copy_file(DataDir() / "GB.DAT", dir.path() / "gb.dat");
+    std::filesystem::copy_file(DataDir() / "GB.DAT", dir.root() / "gb.dat");
     EXPECT_EQ(tables.GbToBig5("搜索史武将"), "搜索史武将");   // BIG5.DAT still missing
-    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.path() / "Big5.Dat");
+    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.root() / "Big5.Dat");
     EXPECT_EQ(tables.GbToBig5("搜索史武将"), "搜索史武將");
     EXPECT_TRUE(tables.available());
 }
 
 TEST(CodeTablesLoad, ProgramFolderComesBeforeTheDataFolder)
 {
-    ScratchDir program;
-    std::string gb = ReadBytes(DataDir() / "GB.DAT");
+    TempDir program;
+    std::string gb = ReadBytes<std::string>(DataDir() / "GB.DAT");
     gb[0] = 'Z', gb[1] = 0;   // entry 0 -> "Z"
-    WriteBytes(program.path() / "GB.DAT", gb);
-    CodeTables tables({program.path(), DataDir()});
+    ASSERT_TRUE(WriteBytes(program.root() / "GB.DAT", gb));
+    CodeTables tables({program.root(), DataDir()});
     ASSERT_TRUE(tables.load().ok());
     EXPECT_EQ(tables.gbEntry(0), 'Z');
     EXPECT_EQ(tables.GbToBig5("　后"), "Z後");
@@ -272,10 +272,10 @@ TEST(CodeTablesLoad, ProgramFolderComesBeforeTheDataFolder)
 
 TEST(CodeTablesLoad, ShortFileLeavesZerosThatNeverBecomeNul)
 {
-    ScratchDir dir;
-    WriteBytes(dir.path() / "GB.DAT", Bytes({0x40, 0xA1, 0x40}));   // entry 0 and half of entry 1
-    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.path() / "BIG5.DAT");
-    CodeTables tables({dir.path()});
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.root() / "GB.DAT", Bytes({0x40, 0xA1, 0x40})));   // entry 0 and half of entry 1
+    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.root() / "BIG5.DAT");
+    CodeTables tables({dir.root()});
     ASSERT_TRUE(tables.load().ok());
     EXPECT_EQ(tables.gbEntry(0), 0xA140);
     EXPECT_EQ(tables.gbEntry(1), 0);
@@ -284,9 +284,9 @@ TEST(CodeTablesLoad, ShortFileLeavesZerosThatNeverBecomeNul)
 
 TEST(CodeTablesLoad, FolderInPlaceOfAFileIsUnreadable)
 {
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.path() / "GB.DAT");
-    CodeTables tables({dir.path()});
+    TempDir dir;
+    std::filesystem::create_directory(dir.root() / "GB.DAT");
+    CodeTables tables({dir.root()});
     const Status status = tables.load();
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().tag, "code-table-unreadable");

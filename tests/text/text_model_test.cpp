@@ -81,8 +81,8 @@ TEST_F(TextModel, LabelFollowsTheScript)
 
 TEST(TextModelWithoutTables, LabelStaysSimplified)
 {
-    testing::ScratchDir empty;
-    CodeTables tables({empty.path()});
+    testing::TempDir empty;
+    CodeTables tables({empty.root()});
     NameList names(kNameCount);
     names[0] = "刘备";
     EXPECT_EQ(CellLabel(names, 0, 0, Script::Traditional, tables), "刘备");

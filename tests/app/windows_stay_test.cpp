@@ -205,7 +205,7 @@ void WindowsStay::flows(Closing closing)
     // The cutting window cannot hand its previews over when a slot file cannot be written.
     ASSERT_TRUE(QDir().mkpath(editor::SlotFilePath(0)));
     Answer(driver, closing, QMessageBox::Ok);
-    QTest::mouseClick(cutter::OpenedCuttingWindow()->cmdOK(), Qt::LeftButton);
+    QTest::mouseClick(cutter::OpenedCuttingWindow()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(driver.done());
     EXPECT_EQ(driver.met().back().owner.data(), cutting());
     expectWindowsAsTheyWere("the cutting window's refusal");

@@ -448,8 +448,8 @@ TEST(EditorCutting, BrowsedPictureIsCutIntoTheSlotsOrRefusedAsInvalid)
     s.editor().browsePicture();
     cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow();
     ASSERT_NE(cutting, nullptr);
-    cutting->cmdCutPic()->click();
-    cutting->cmdOK()->click();
+    cutting->cutButton()->click();
+    cutting->okButton()->click();
     const SlotPictures& cut = s.editor().slotPictures();
     EXPECT_EQ(cut.display(0).pixelColor(0, 0), QColor(Qt::yellow)) << "upright, from the picture's corner";
     EXPECT_EQ(cut.display(0).pixelColor(200, 200), QColor(Qt::darkCyan));

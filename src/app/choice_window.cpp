@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "platform/widgets/controls.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kao::app {
@@ -16,28 +18,28 @@ constexpr char16_t kNoGameLine[] = u"\n（注册表中没有游戏）";
 
 ChoiceWindow::ChoiceWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
+    setObjectName(u"Form4"_s);
     setWindowTitle(u"-"_s);
     setFixedSize(161, 175);  // 2415 x 2625 twips
-    game_ = new QPushButton(QString::fromUtf16(kGameCaption), this);
-    game_->setGeometry(8, 24, 145, 49);
-    documents_ = new QPushButton(QString::fromUtf16(kDocumentsCaption), this);
-    documents_->setGeometry(8, 96, 145, 49);
-    connect(game_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Game); });
-    connect(documents_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Documents); });
+    gameButton_ = platform::MakeControl<QPushButton>(this, u"PushButton1"_s, {8, 24, 145, 49}, QString::fromUtf16(kGameCaption));
+    documentsButton_ = platform::MakeControl<QPushButton>(this, u"PushButton2"_s, {8, 96, 145, 49},
+                                                    QString::fromUtf16(kDocumentsCaption));
+    connect(gameButton_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Game); });
+    connect(documentsButton_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Documents); });
 }
 
 QPushButton* ChoiceWindow::button(config::AddedLibraryChoice choice) const
 {
-    return choice == config::AddedLibraryChoice::Game ? game_ : documents_;
+    return choice == config::AddedLibraryChoice::Game ? gameButton_ : documentsButton_;
 }
 
 void ChoiceWindow::setGameFound(bool found)
 {
     const QString tail = found ? QString() : QString::fromUtf16(kNoGameLine);
-    game_->setText(QString::fromUtf16(kGameCaption) + tail);
-    documents_->setText(QString::fromUtf16(kDocumentsCaption) + tail);
-    game_->setEnabled(found);
-    documents_->setEnabled(found);
+    gameButton_->setText(QString::fromUtf16(kGameCaption) + tail);
+    documentsButton_->setText(QString::fromUtf16(kDocumentsCaption) + tail);
+    gameButton_->setEnabled(found);
+    documentsButton_->setEnabled(found);
 }
 
 void ChoiceWindow::closeEvent(QCloseEvent* event)

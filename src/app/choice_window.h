@@ -27,8 +27,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* game_;
-    QPushButton* documents_;
+    QPushButton* gameButton_;
+    QPushButton* documentsButton_;
 };
 
 }  // namespace kao::app

@@ -16,6 +16,7 @@
 #include "cutter/cutting_window.h"
 #include "cutter/imaging.h"
 #include "editor/colour_window.h"
+#include "editor/editor_model.h"
 #include "editor/editor_window.h"
 #include "editor/library_presence.h"
 #include "picture/artwork.h"
@@ -26,7 +27,6 @@
 #include "platform/program_folder.h"
 #include "platform/translations.h"
 #include "platform/widgets/widget_dialogs.h"
-#include "text/caption_table.h"
 #include "text/code_tables.h"
 #include "text/names.h"
 
@@ -101,7 +101,8 @@ editor::EditorWindow& EditorProgram::editorWindow()
             tools.stopImaging = [t = *token] { cutter::StopImaging(t); };
         else
             end(1);
-        editor_ = std::make_unique<editor::EditorWindow>(edition_, config::ProgramPaths(), *host_, std::move(tools));
+        editorModel_ = std::make_unique<editor::EditorModel>(edition_, config::ProgramPaths(), browser::OpenLibrary());
+        editor_ = std::make_unique<editor::EditorWindow>(*editorModel_, *host_, std::move(tools));
         editor_->setScript(browser_->selectedScript());
     }
     return *editor_;
@@ -110,11 +111,7 @@ editor::EditorWindow& EditorProgram::editorWindow()
 void EditorProgram::switchEditorScript(text::Script script)
 {
     // Setting the editor's captions makes the window if it does not exist, without showing it.
-    editor::EditorWindow& e = editorWindow();
-    for (const text::Caption& c : text::CaptionTable(edition_))
-        if (c.window == text::CaptionWindow::Editor)
-            e.setCaption(c.control, QString::fromStdString(text::CaptionText(c, script, text::ProgramCodeTables())));
-    e.setScript(script);
+    editorWindow().switchScript(script);
 }
 
 void EditorProgram::setEditorFactory(std::function<browser::PortraitEditor*()> factory)

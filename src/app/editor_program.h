@@ -18,6 +18,7 @@ class PortraitEditor;
 }  // namespace kao::browser
 
 namespace kao::editor {
+class EditorModel;
 class EditorWindow;
 }
 
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<ChoiceWindow> choice_;
     std::unique_ptr<SplashWindow> splash_;
     std::unique_ptr<Host> host_;
+    std::unique_ptr<editor::EditorModel> editorModel_;
     std::unique_ptr<editor::EditorWindow> editor_;
     bool ended_ = false;
 };

@@ -12,6 +12,7 @@
 #include "text/script.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,21 +43,20 @@ public:
     void setPathLabel(const QString& text);
     // A save has rewritten the current portrait: draw its cell again.
     void redrawCurrentCell();
-    // Sets a control of the caption table (name and index as the table has them).
-    bool setCaption(std::string_view control, int index, const QString& text);
     text::Script selectedScript() const;
 
-    // The controls, for the program and its tests.
-    QComboBox* categoryList() const { return comCg_; }
+    // The controls, for the program and its tests; each carries its described name as objectName.
+    QComboBox* categoryList() const { return categoryList_; }
     QPushButton* pageButton(int k) const { return pageButtons_[k]; }
-    QLineEdit* searchText() const { return txSer_; }
-    QPushButton* searchButton() const { return command1_; }
-    QRadioButton* scriptButton(int i) const { return msgOp_[i]; }
+    QLineEdit* searchText() const { return searchText_; }
+    QPushButton* searchButton() const { return searchButton_; }
+    QGroupBox* scriptFrame() const { return scriptFrame_; }
+    QRadioButton* scriptButton(int i) const { return scriptButtons_[i]; }
     PortraitGrid* grid() const { return grid_; }
-    QPushButton* exitButton() const { return exit_; }
-    QPushButton* settingsButton() const { return settings_; }
-    QPushButton* editButton() const { return change_; }
-    QLabel* pathLabel() const { return path_; }
+    QPushButton* exitButton() const { return exitButton_; }
+    QPushButton* settingsButton() const { return settingsButton_; }
+    QPushButton* editButton() const { return editButton_; }
+    QLabel* pathLabel() const { return pathLabel_; }
     PreviewWindow* preview() const { return preview_; }
     bool previewShown() const { return previewShown_; }
 
@@ -102,16 +102,17 @@ private:
     PortraitEditor* editor_ = nullptr;
     QWidget* choiceWindow_ = nullptr;
 
-    QComboBox* comCg_;
+    QComboBox* categoryList_;
     std::array<QPushButton*, game::kPageButtonCount> pageButtons_{};
-    QLineEdit* txSer_;
-    QPushButton* command1_;
-    std::array<QRadioButton*, 2> msgOp_{};
+    QLineEdit* searchText_;
+    QPushButton* searchButton_;
+    QGroupBox* scriptFrame_;
+    std::array<QRadioButton*, 2> scriptButtons_{};
     PortraitGrid* grid_;
-    QPushButton* exit_;
-    QPushButton* settings_;
-    QPushButton* change_;
-    QLabel* path_;
+    QPushButton* exitButton_;
+    QPushButton* settingsButton_;
+    QPushButton* editButton_;
+    QLabel* pathLabel_;
     PreviewWindow* preview_;
     QTimer* previewTimer_;
     QTimer* dockTimer_;

@@ -19,6 +19,7 @@ const QRect kLabel{256, 152, 160, 20};
 PreviewWindow::PreviewWindow(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint), background_(picture::PreviewBackground())
 {
+    setObjectName(u"Form_3CGBR"_s);
     setFixedSize(422, 254);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(235.0 / 255.0);

@@ -116,15 +116,14 @@ void WindowsStay::flows(Closing closing)
     };
     const auto editor = [&] { return EditorWidget(*s.program); };
     const auto cutting = [] { return static_cast<QWidget*>(cutter::OpenedCuttingWindow()); };
-    const auto clickEditor = [&](const char* control) {
-        QTest::mouseClick(s.editor().button(control), Qt::LeftButton);
-    };
+    using Button = QPushButton* (editor::EditorWindow::*)() const;
+    const auto clickEditor = [&](Button button) { QTest::mouseClick((s.editor().*button)(), Qt::LeftButton); };
     // A question answered Yes, then the box that tells how it went.
-    const auto askThenTell = [&](const char* control) {
-        return [&, control] {
+    const auto askThenTell = [&](Button button) {
+        return [&, button] {
             Answer(driver, closing, QMessageBox::Yes);
             Answer(driver, closing, QMessageBox::Ok);
-            clickEditor(control);
+            clickEditor(button);
         };
     };
     const Flow flows[] = {
@@ -139,11 +138,11 @@ void WindowsStay::flows(Closing closing)
          [&] {
              driver.chooseFile(broken);
              Answer(driver, closing, QMessageBox::Ok);
-             clickEditor("Command5");
+             clickEditor(&editor::EditorWindow::browseButton);
          },
          {u"无效图片"_s}, cutting},
-        {"save done", askThenTell("Command1"), {u"确定要保存或更新有头像吗？"_s, u"写入完成"_s}, editor},
-        {"restore question, then its result", askThenTell("Restore"),
+        {"save done", askThenTell(&editor::EditorWindow::saveButton), {u"确定要保存或更新有头像吗？"_s, u"写入完成"_s}, editor},
+        {"restore question, then its result", askThenTell(&editor::EditorWindow::restoreButton),
          {u"确定要把这个头像恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s, u"原始头像已恢复"_s}, editor},
         {"a window of its own closes",
          [] {
@@ -192,13 +191,13 @@ void WindowsStay::flows(Closing closing)
     // A refused save, with the cutting and the colour window open: the box belongs to the editor.
     s.editor().leave();
     s.doubleClick(3);
-    askThenTell("Command1")();
+    askThenTell(&editor::EditorWindow::saveButton)();
     ASSERT_TRUE(driver.done());
     EXPECT_TRUE(driver.texts().back().contains(u"压缩"_s)) << driver.texts().back().toStdString();
     EXPECT_EQ(driver.met().back().owner.data(), editor());
     expectWindowsAsTheyWere("save refused");
 
-    clickEditor("Command11");
+    clickEditor(&editor::EditorWindow::colourButton);
     editor::ColourWindow* colour = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* c = qobject_cast<editor::ColourWindow*>(w); c && c->isVisible()) colour = c;
@@ -206,7 +205,7 @@ void WindowsStay::flows(Closing closing)
     // The cutting window cannot hand its previews over when a slot file cannot be written.
     ASSERT_TRUE(QDir().mkpath(editor::SlotFilePath(0)));
     Answer(driver, closing, QMessageBox::Ok);
-    QTest::mouseClick(cutter::OpenedCuttingWindow()->cmdOK(), Qt::LeftButton);
+    QTest::mouseClick(cutter::OpenedCuttingWindow()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(driver.done());
     EXPECT_EQ(driver.met().back().owner.data(), cutting());
     expectWindowsAsTheyWere("the cutting window's refusal");

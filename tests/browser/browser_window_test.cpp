@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
+#include "browser/captions.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "installation.h"
@@ -540,6 +542,47 @@ TEST(BrowserWindow, ScriptSwitchConvertsCaptionsAndLabelsOnce)
     EXPECT_EQ(p.model().cells()[0].label, u"刘备"_s);
 }
 
+TEST(BrowserWindow, ControlsCarryTheirNamesAtTheirPlaces)
+{
+    TestInstallation inst(40, 40);
+    Program p(Edition::Expansion, inst);
+    p.start();
+    BrowserWindow& b = p.browser();
+    EXPECT_EQ(b.objectName(), u"Form_CGBR"_s);
+    EXPECT_EQ(b.preview()->objectName(), u"Form_3CGBR"_s);
+    EXPECT_EQ(p.program->choiceWindow().objectName(), u"Form4"_s);
+    struct Place {
+        QWidget* control;
+        const char16_t* name;
+        QRect rect;  // in the window's client area
+    };
+    const Place places[] = {
+        {b.categoryList(), u"Com_CG", {0, 0, 177, 24}},
+        {b.pageButton(0), u"Cmd_CGPG(0)", {176, 0, 25, 25}},
+        {b.pageButton(5), u"Cmd_CGPG(5)", {336, 0, 25, 25}},
+        {b.searchText(), u"tx_ser", {368, 0, 113, 22}},
+        {b.searchButton(), u"Command1", {488, 0, 89, 21}},
+        {b.scriptFrame(), u"Frame1", {792, 0, 209, 25}},
+        {b.scriptButton(0), u"MsgOP(0)", {800, 2, 80, 21}},
+        {b.scriptButton(1), u"MsgOP(1)", {892, 2, 80, 21}},
+        {b.grid(), u"Picture1", {0, 24, 1000, 760}},
+        {b.settingsButton(), u"Command2", {624, 744, 97, 25}},
+        {b.editButton(), u"Cmd_Change", {744, 744, 97, 25}},
+        {b.exitButton(), u"PushButton1", {864, 744, 97, 25}},
+        {b.pathLabel(), u"LB_Path", {0, 792, 1000, 17}},
+        {p.program->choiceWindow().button(config::AddedLibraryChoice::Game), u"PushButton1", {8, 24, 145, 49}},
+        {p.program->choiceWindow().button(config::AddedLibraryChoice::Documents), u"PushButton2", {8, 96, 145, 49}},
+    };
+    for (const Place& place : places) {
+        const QString name = QString::fromUtf16(place.name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(place.control->objectName(), name);
+        EXPECT_EQ(QRect(place.control->mapTo(place.control->window(), QPoint(0, 0)), place.control->size()), place.rect);
+    }
+    // Every text of the script switch finds its control by that name.
+    EXPECT_EQ(ApplyCaptions(b, text::CaptionWindow::Browser, Edition::Expansion, text::Script::Simplified), QStringList());
+}
+
 TEST(BrowserWindow, NamesBeyondGb2312ShowInTraditionalScriptAndComeBackExactly)
 {
     TestInstallation inst;
@@ -585,6 +628,7 @@ TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
     app::SplashWindow* splash = p.program->splash();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->size(), QSize(542, 234));
+    EXPECT_EQ(splash->objectName(), u"Form2"_s);
     EXPECT_FALSE(p.browser().isVisible()) << "the browser waits for the splash";
     QTest::mouseClick(splash, Qt::LeftButton);
     EXPECT_TRUE(p.browser().isVisible()) << "a click ends the splash at once";
@@ -599,7 +643,7 @@ TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
     Program q(Edition::Base, inst);
     q.program->start(true);
     QSignalSpy finished(q.program->splash(), &app::SplashWindow::finished);
-    auto* timer = q.program->splash()->findChild<QTimer*>();
+    QTimer* timer = q.program->splash()->timer();
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), app::SplashWindow::kTimerMs);

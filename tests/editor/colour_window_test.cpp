@@ -118,6 +118,42 @@ TEST_F(ColourWindowTest, OpensWithInitialControlsOverTheSlotPictures)
     for (int i = 0; i < kSlotCount; ++i) EXPECT_FALSE(QFile::exists(SlotFilePath(i))) << "slot file " << i;
 }
 
+TEST_F(ColourWindowTest, ControlsCarryTheirNamesAtTheirPlaces)
+{
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->objectName(), u"Form3"_s);
+    struct Place {
+        QWidget* control;
+        const char16_t* name;
+        QPoint at;  // in the frame, the two buttons in the window
+    };
+    const Place places[] = {
+        {window_->display(kL), u"PicTmp(0)", {8, 16}},
+        {window_->scrollBar(kL, kRed), u"L_R", {8, 272}},
+        {window_->factorBox(kL, kBlue), u"txLRGB(2)", {256, 320}},
+        {window_->applyButton(kL), u"Command2", {104, 400}},
+        {window_->display(kM), u"PicTmp(1)", {280, 16}},
+        {window_->scrollBar(kM, kGreen), u"M_G", {392, 48}},
+        {window_->factorBox(kM, kGreen), u"txMRGB(1)", {648, 48}},
+        {window_->applyButton(kM), u"Command3", {496, 128}},
+        {window_->display(kS), u"PicTmp(2)", {280, 160}},
+        {window_->scrollBar(kS, kBlue), u"S_B", {392, 208}},
+        {window_->factorBox(kS, kRed), u"txSRGB(0)", {648, 160}},
+        {window_->applyButton(kS), u"Command4", {496, 272}},
+        {window_->okButton(), u"Command5", {480, 456}},
+        {window_->exitButton(), u"Command1", {616, 456}},
+    };
+    for (const Place& p : places) {
+        const QString name = QString::fromUtf16(p.name);
+        EXPECT_EQ(p.control->objectName(), name);
+        EXPECT_EQ(p.control->pos(), p.at) << name.toStdString();
+    }
+    // The tick boxes grow about their middle line to fit the style's box.
+    EXPECT_EQ(window_->liveApplyBox(kM)->objectName(), u"CkOpr(1)"_s);
+    EXPECT_EQ(window_->greyBox(kS)->objectName(), u"CKHD(2)"_s);
+    EXPECT_EQ(window_->greyBox(kS)->geometry().center().y(), QRect(392, 248, 57, 12).center().y());
+}
+
 TEST_F(ColourWindowTest, LiveApplyShowsEveryScrollMoveWithTheTypedFactorsOfTheOtherChannels)
 {
     ASSERT_TRUE(Open());

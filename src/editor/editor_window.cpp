@@ -240,10 +240,14 @@ void EditorWindow::save()
         platform::MessageAnswer::Yes)
         return;
     SaveRequest request{&slots_, txCg_[1]->text(), set_, host_.saveTarget(), &paths_};
-    if (auto s = SavePortrait(request); !s) {
-        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(s.error().message)});
+    auto shown = SavePortrait(request);
+    if (!shown) {
+        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(shown.error().message)});
         return;
     }
+    // The slots show what the game will show: the portrait as the library now holds it.
+    for (int i = 0; i < kSlotCount; ++i)
+        if (!(*shown)[i].isNull()) SetSlotPicture(i, (*shown)[i]);
     host_.portraitSaved();
     Dialogs().ShowMessage({MessageIcon::None, QString(), u"写入完成"_s});
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "browser/portrait_reader.h"
 #include "common/number_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
@@ -26,6 +27,20 @@ void UnlockLibraries(const config::PathSet& paths)
             // A file that stays read-only is reported by the write that needs it.
             if (attributes && attributes->readOnly) (void)platform::ClearReadOnly(path);
         }
+}
+
+// The portrait as its set's files now show it, read under the shared lock.
+ShownPortrait ReadBack(const config::PathSet& paths, LibrarySet set, int cg)
+{
+    ShownPortrait shown;
+    const library::SetPaths files = config::LibrarySetPaths(paths, set);
+    auto access = library::LockForReading({files.begin(), files.end()}, config::ProgramAccessOptions());
+    if (!access) return shown;
+    for (int s = 0; s < kSlotCount; ++s) {
+        browser::PortraitReader reader;
+        if (reader.open(paths.library(set, static_cast<PortraitSize>(s)))) shown[s] = reader.read(cg);
+    }
+    return shown;
 }
 
 }  // namespace
@@ -66,9 +81,9 @@ Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int c
     return !report->restored.empty();
 }
 
-Status SavePortrait(const SaveRequest& r)
+Result<ShownPortrait> SavePortrait(const SaveRequest& r)
 {
-    if (auto s = WriteSlotFiles(*r.pictures); !s) return s;
+    if (auto s = WriteSlotFiles(*r.pictures); !s) return s.error();
     std::array<library::Picture, 3> grids;
     for (int i = 0; i < kSlotCount; ++i) {
         auto grid = ReadSlotFile(SlotFilePath(i));
@@ -87,7 +102,9 @@ Status SavePortrait(const SaveRequest& r)
     if (!cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
     UnlockLibraries(*r.paths);
-    return library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, config::ProgramWriteOptions());
+    if (auto s = library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, config::ProgramWriteOptions()); !s)
+        return s.error();
+    return ReadBack(*r.paths, r.portraitSet, *cg);
 }
 
 }  // namespace kao::editor

@@ -2,7 +2,10 @@
 // The editor's save: the three save buffers through the slot files into the three files of the
 // portrait's own set, all-or-nothing through the library writer.
 
+#include <QImage>
 #include <QString>
+
+#include <array>
 
 #include "config/path_set.h"
 #include "game/category_table.h"
@@ -21,10 +24,14 @@ struct SaveRequest {
     const config::PathSet* paths = nullptr;
 };
 
+// What the slots show after a save: the portrait as it now reads back from its set (a block
+// entry shows its encoding, an S its white corners), a null image where a size cannot be read.
+using ShownPortrait = std::array<QImage, kSlotCount>;
+
 // Writes the slot files first (as the save always has), then checks the target and writes.
 // Errors carry the message the user is shown: "保存时选择数据库错误！" for no target, and a
 // refusal when the browser's target names the other set than the portrait's.
-Status SavePortrait(const SaveRequest& request);
+Result<ShownPortrait> SavePortrait(const SaveRequest& request);
 
 // Puts the portrait's kept original back into its set's three files. False when the portrait
 // was never changed, so there is nothing to put back.

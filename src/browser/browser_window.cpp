@@ -11,12 +11,13 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <utility>
+
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "game/edition_profile.h"
 #include "platform/dialogs.h"
 #include "text/caption_table.h"
-#include "text/qstring_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,7 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     for (const game::CategoryRow& row : model.categories()) comCg_->addItem(U(row.label));
     comCg_->setCurrentIndex(-1);
     connect(comCg_, &QComboBox::currentIndexChanged, this, &BrowserWindow::showCategory);
+    connect(comCg_, &QComboBox::activated, this, &BrowserWindow::categoryActivated);
 
     static const char16_t* const kPageCaptions[game::kPageButtonCount] = {u"①", u"②", u"③", u"④", u"⑤", u"⑥"};
     for (int k = 0; k < game::kPageButtonCount; ++k) {
@@ -104,22 +106,32 @@ void BrowserWindow::selectCategory(int index)
 {
     if (comCg_->currentIndex() == index) comCg_->setCurrentIndex(-1);
     comCg_->setCurrentIndex(index);
+    indexJustChanged_ = false;  // no activation follows a change made here
 }
 
 void BrowserWindow::setPathLabel(const QString& text) { path_->setText(text); }
 
 void BrowserWindow::showCategory(int index)
 {
-    hidePreview();
+    // A user's choice of another entry changes the index and then activates it, in one call.
+    indexJustChanged_ = true;
+    QTimer::singleShot(0, this, [this] { indexJustChanged_ = false; });
+    dismissPreview();
     if (!model_.showCategory(index)) return;
     for (int k = 0; k < game::kPageButtonCount; ++k) pageButtons_[k]->setVisible(k < model_.pageCount());
-    refreshGrid();
+    showFilledPage();
+}
+
+void BrowserWindow::categoryActivated(int index)
+{
+    if (std::exchange(indexJustChanged_, false)) return;
+    showCategory(index);
 }
 
 void BrowserWindow::showPage(int page)
 {
     model_.showPage(page);
-    refreshGrid();
+    showFilledPage();
 }
 
 void BrowserWindow::stepPage(int step)
@@ -138,6 +150,13 @@ void BrowserWindow::keyPressEvent(QKeyEvent* event)
 }
 
 void BrowserWindow::refreshGrid() { grid_->setCells(model_.cells()); }
+
+void BrowserWindow::showFilledPage()
+{
+    refreshGrid();
+    // The search frame marks the hit on the page it was placed on, never a cell of another fill.
+    grid_->setHighlight(PortraitGrid::kNoHighlight);
+}
 
 void BrowserWindow::redrawCurrentCell()
 {
@@ -158,8 +177,13 @@ void BrowserWindow::hoverCell(int cell)
 
 void BrowserWindow::hidePreview()
 {
-    preview_->hide();
+    dismissPreview();
     previewShown_ = false;
+}
+
+void BrowserWindow::dismissPreview()
+{
+    preview_->hide();
     previewTimer_->stop();
 }
 
@@ -187,7 +211,7 @@ void BrowserWindow::doubleClickCell(int cell)
     if (!model_.cellCg(cell)) return;
     pressCell(cell);
     if (PortraitEditor* e = editor()) e->ShowEditor();
-    hidePreview();
+    dismissPreview();
     hide();
     if (choiceWindow_) choiceWindow_->hide();
 }
@@ -195,7 +219,7 @@ void BrowserWindow::doubleClickCell(int cell)
 void BrowserWindow::edit()
 {
     if (model_.selectedPortrait() == -1) {
-        platform::Dialogs().ShowMessage({platform::MessageIcon::Error, u"提示"_s, u"请选择要编辑的头像!"_s});
+        platform::Dialogs().ShowMessage(this, {platform::MessageIcon::Error, u"提示"_s, u"请选择要编辑的头像!"_s});
         return;
     }
     if (PortraitEditor* e = editor()) {
@@ -242,10 +266,6 @@ void BrowserWindow::switchScript()
             setCaption(c.control, c.index, U(text::CaptionText(c, script, text::ProgramCodeTables())));
     emit scriptSwitched(script);
     model_.setScript(script);
-    if (script == text::Script::Traditional)
-        model_.convertLabels([](const QString& s) { return text::GbToBig5(s); });
-    else
-        model_.convertLabels([](const QString& s) { return text::Big5ToGb(s); });
     refreshGrid();
 }
 

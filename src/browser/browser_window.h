@@ -62,7 +62,11 @@ public:
 
     // Docks the choice window: its right edge on the browser's left edge, tops level.
     void dockChoiceWindow();
+    // The pointer crossed the background: the preview goes, and the next cell shows its own.
     void hidePreview();
+    // A category change, a double click or the editor put the preview away without re-arming it:
+    // the next preview appears only after the pointer has crossed the background.
+    void dismissPreview();
 
 signals:
     void exitRequested();
@@ -76,10 +80,14 @@ protected:
 
 private:
     void showCategory(int index);
+    // The list's activation: the entry shown already is shown again, from page ①.
+    void categoryActivated(int index);
     void showPage(int page);
     // The next or previous page of the category, if it has one (wheel, Page Up/Down).
     void stepPage(int step);
     void refreshGrid();
+    // After a fill: the new cells, without the search frame.
+    void showFilledPage();
     void hoverCell(int cell);
     void pressCell(int cell);
     void doubleClickCell(int cell);
@@ -108,6 +116,9 @@ private:
     QTimer* previewTimer_;
     QTimer* dockTimer_;
     bool previewShown_ = false;
+    // The list changed its index in this turn of the event loop: the activation that follows
+    // has been shown by the change already.
+    bool indexJustChanged_ = false;
     text::Script shownScript_ = text::Script::Simplified;
 };
 

@@ -14,6 +14,11 @@ bool PortraitReader::open(const QString& path)
 
 void PortraitReader::close() { library_.close(); }
 
+bool PortraitReader::has(int cg) const
+{
+    return library_.isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < library_.tables().entryPos.size();
+}
+
 QImage PortraitReader::read(int cg)
 {
     if (!library_.read(cg, grid_) || grid_.width == 0 || grid_.height == 0) return {};

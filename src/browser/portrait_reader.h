@@ -21,6 +21,8 @@ public:
     void close();
     bool isOpen() const { return library_.isOpen(); }
 
+    // Whether the open file's tables have an entry for the CG at all.
+    bool has(int cg) const;
     // The visible picture of a CG of the open file, upright; a null image when it cannot be read.
     QImage read(int cg);
 

@@ -146,7 +146,8 @@ Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
 {
     QPointer<CuttingWindow>& window = TheWindow();
     if (!window) {
-        Result<ImagingToken> token = StartImagingOrEndProgram();
+        // The editor asks for the window: a failed start is its message.
+        Result<ImagingToken> token = StartImagingOrReport(dynamic_cast<QWidget*>(&target));
         if (!token) return token.error();
         window = new CuttingWindow(*token, target);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -408,7 +409,8 @@ void CuttingWindow::Confirm()
 {
     if (Status s = model_.Confirm(*target_); !s) {
         // The slots are untouched and the previews are still here to try again.
-        platform::Dialogs().ShowMessage({platform::MessageIcon::Error, QString(), QString::fromStdString(s.error().message)});
+        platform::Dialogs().ShowMessage(this, {platform::MessageIcon::Error, QString(),
+                                               QString::fromStdString(s.error().message)});
         return;
     }
     close();

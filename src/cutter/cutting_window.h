@@ -29,8 +29,8 @@ class PreviewBox;
 // Shows the one cutting window (not modal) and loads the picture at zoom 1. Opening again while
 // it is open brings the same window to the front with the new file at zoom 1. Fails with
 // "invalid-picture" when the picture cannot be decoded (the window then stays open without a
-// picture and says so), and with "imaging-start" when the imaging service cannot start (the
-// program then ends).
+// picture and says so), and with "imaging-start" when the imaging service cannot start (its
+// message has been shown, owned by the target's window; the program then ends).
 Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target);
 // The open cutting window, or nullptr.
 class CuttingWindow;

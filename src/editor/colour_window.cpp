@@ -212,8 +212,9 @@ ColourWindow* OpenColourWindow(SlotTarget& target, QWidget* editorWindow)
 {
     Result<std::array<QImage, kSlotCount>> sources = LoadColourSources(target.slotPictures());
     if (!sources) {
-        platform::Dialogs().ShowMessage(
-            {platform::MessageIcon::Error, QString(), QString::fromStdString(sources.error().message), platform::MessageButtons::Ok});
+        platform::Dialogs().ShowMessage(editorWindow, {platform::MessageIcon::Error, QString(),
+                                                       QString::fromStdString(sources.error().message),
+                                                       platform::MessageButtons::Ok});
         return nullptr;
     }
     auto* window = new ColourWindow(target, std::move(*sources), editorWindow);

@@ -34,7 +34,10 @@ using platform::MessageIcon;
 
 constexpr int kStatusTickMs = 1000;
 
-void Critical(const QString& text) { Dialogs().ShowMessage({MessageIcon::Error, QString(), text}); }
+void Critical(QWidget* asking, const QString& text)
+{
+    Dialogs().ShowMessage(asking, {MessageIcon::Error, QString(), text});
+}
 
 QPushButton* Button(const QString& text, QRect geometry, QWidget* parent)
 {
@@ -186,7 +189,7 @@ void EditorWindow::refreshSlots()
 
 void EditorWindow::chooseAndImport(int slot)
 {
-    const QString path = Dialogs().OpenFile(QString(), PictureFileFilter());
+    const QString path = Dialogs().OpenFile(this, QString(), PictureFileFilter());
     if (path.isEmpty()) return;
     importInto(slot, path);
 }
@@ -195,7 +198,7 @@ void EditorWindow::importInto(int slot, const QString& path)
 {
     auto picture = LoadSlotBmp(path, slot);
     if (!picture) {
-        Critical(QString::fromStdString(picture.error().message));
+        Critical(this, QString::fromStdString(picture.error().message));
         return;
     }
     SetSlotPicture(slot, *picture);
@@ -203,29 +206,30 @@ void EditorWindow::importInto(int slot, const QString& path)
 
 void EditorWindow::browsePicture()
 {
-    const QString path = Dialogs().OpenFile(QString(), PictureFileFilter());
+    const QString path = Dialogs().OpenFile(this, QString(), PictureFileFilter());
     if (path.isEmpty()) return;
     if (!tools_.cut) {
-        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s, u"图片裁切功能尚未提供。"_s});
+        Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"图片裁切功能尚未提供。"_s});
         return;
     }
     const Status opened = tools_.cut(path, *this);
     if (opened) return;
-    if (opened.error().tag == "invalid-picture") {
-        Critical(u"无效图片"_s);
-    } else if (opened.error().tag == "imaging-start") {
-        Dialogs().ShowMessage({MessageIcon::Error, u"初始化错误"_s, QString::fromStdString(opened.error().message)});
-        host_.endProgram();
-    } else {
-        // A cut-off file, too large a picture, something that is no file: say which and why.
-        Critical(QString::fromStdString(opened.error().message));
+    if (opened.error().tag == "imaging-start") {
+        host_.endProgram();  // the failed start has said so already
+        return;
     }
+    // The cutting window shows without the picture; the box about it belongs to that window. A
+    // cut-off file, too large a picture, something that is no file: say which and why.
+    QWidget* cutting = tools_.cuttingWindow ? tools_.cuttingWindow() : nullptr;
+    Critical(cutting ? cutting : this, opened.error().tag == "invalid-picture"
+                                           ? u"无效图片"_s
+                                           : QString::fromStdString(opened.error().message));
 }
 
 void EditorWindow::openColourWindow()
 {
     if (!tools_.colour) {
-        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s, u"颜色调试功能尚未提供。"_s});
+        Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"颜色调试功能尚未提供。"_s});
         return;
     }
     tools_.colour(*this, this);
@@ -236,37 +240,37 @@ void EditorWindow::save()
     QString question = u"确定要保存或更新有头像吗？"_s;
     if (const auto cg = CgFromText(txCg_[1]->text()))
         if (const QString shared = SharedEntriesNotice(paths_, set_, *cg); !shared.isEmpty()) question += u"\n\n"_s + shared;
-    if (Dialogs().ShowMessage({MessageIcon::None, u"保存提示"_s, question, platform::MessageButtons::YesNo}) !=
+    if (Dialogs().ShowMessage(this, {MessageIcon::None, u"保存提示"_s, question, platform::MessageButtons::YesNo}) !=
         platform::MessageAnswer::Yes)
         return;
     SaveRequest request{&slots_, txCg_[1]->text(), set_, host_.saveTarget(), &paths_};
     auto shown = SavePortrait(request);
     if (!shown) {
-        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(shown.error().message)});
+        Dialogs().ShowMessage(this, {MessageIcon::Error, u"提示"_s, QString::fromStdString(shown.error().message)});
         return;
     }
     // The slots show what the game will show: the portrait as the library now holds it.
     for (int i = 0; i < kSlotCount; ++i)
         if (!(*shown)[i].isNull()) SetSlotPicture(i, (*shown)[i]);
     host_.portraitSaved();
-    Dialogs().ShowMessage({MessageIcon::None, QString(), u"写入完成"_s});
+    Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
 }
 
 void EditorWindow::restoreOriginal()
 {
     const auto cg = CgFromText(txCg_[1]->text());
     if (!cg) return;
-    if (Dialogs().ShowMessage({MessageIcon::Question, u"恢复提示"_s,
+    if (Dialogs().ShowMessage(this, {MessageIcon::Question, u"恢复提示"_s,
                                u"确定要把这个头像恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s,
                                platform::MessageButtons::YesNo}) != platform::MessageAnswer::Yes)
         return;
     auto restored = RestorePortrait(paths_, set_, *cg);
     if (!restored) {
-        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(restored.error().message)});
+        Dialogs().ShowMessage(this, {MessageIcon::Error, u"提示"_s, QString::fromStdString(restored.error().message)});
         return;
     }
     if (!*restored) {
-        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s, u"这个头像没有被修改过，无需恢复。"_s});
+        Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"这个头像没有被修改过，无需恢复。"_s});
         return;
     }
     // The slots show the restored portrait, read back from the library.
@@ -274,18 +278,18 @@ void EditorWindow::restoreOriginal()
     for (int i = 0; i < kSlotCount; ++i)
         SetSlotPicture(i, reader.open(paths_.library(set_, static_cast<PortraitSize>(i))) ? reader.read(*cg) : QImage());
     host_.portraitSaved();
-    Dialogs().ShowMessage({MessageIcon::None, QString(), u"原始头像已恢复"_s});
+    Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"原始头像已恢复"_s});
 }
 
 void EditorWindow::exportBackup()
 {
     auto outcome = ExportBackup(slots_, txCg_[1]->text(), category_, edition_, platform::BackupFolder());
     if (!outcome) {
-        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, QString::fromStdString(outcome.error().message)});
+        Dialogs().ShowMessage(this, {MessageIcon::Error, u"提示"_s, QString::fromStdString(outcome.error().message)});
         return;
     }
     if (*outcome == ExportOutcome::Written)
-        Dialogs().ShowMessage({MessageIcon::None, u"提示"_s, u"保存头像到备份文件夹成功!"_s});
+        Dialogs().ShowMessage(this, {MessageIcon::None, u"提示"_s, u"保存头像到备份文件夹成功!"_s});
 }
 
 void EditorWindow::leave()

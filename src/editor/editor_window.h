@@ -42,6 +42,8 @@ public:
 struct EditorTools {
     std::function<void(SlotTarget&, QWidget* editor)> colour;
     std::function<Status(const QString& path, SlotTarget&)> cut;
+    // The open cutting window, or nullptr: a box about its picture belongs to it.
+    std::function<QWidget*()> cuttingWindow;
     // Gives back the imaging service the window took when it was made; the exit button calls it.
     std::function<void()> stopImaging;
 };

@@ -125,6 +125,7 @@ SetWindow::SetWindow(SettingsTool& tool, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       tool_(tool)
 {
+    tool_.SetDialogOwner(this);
     setObjectName(u"SetWindow"_s);
     setWindowTitle(QString::fromUtf16(kWindowCaption));
     QFont font(u"WenQuanYi Micro Hei"_s);

@@ -27,6 +27,7 @@ public:
     // The model is not owned and outlives the window. Child widgets carry the control names
     // ("Command1", "Text1(3)", "ck_NOAUTO" ...) as object names.
     explicit SetWindow(SettingsTool& tool, QWidget* parent = nullptr);
+    ~SetWindow() override { tool_.SetDialogOwner(nullptr); }
 
     // The window opens (the model's start), then shows the model.
     void Start();

@@ -52,8 +52,8 @@ void SettingsTool::Start()
     ED(1);
     rows_[0].path = wjdat_;
     if (!QFileInfo(SettingsFile()).isFile())
-        dialogs_.ShowMessage({platform::MessageIcon::Error, QString(), QString::fromUtf16(kNoSettingsFile),
-                              platform::MessageButtons::Ok});
+        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Error, QString(), QString::fromUtf16(kNoSettingsFile),
+                                      platform::MessageButtons::Ok});
 }
 
 void SettingsTool::ED(int nA)
@@ -72,8 +72,9 @@ QString SettingsTool::LoadIni(const QString& LoadFileName, const QString& CharMa
 {
     const std::optional<QString> text = config::LoadSettingsText(LoadFileName);
     if (!text) {
-        dialogs_.ShowMessage({platform::MessageIcon::Warning, std::nullopt,
-                              LoadFileName + QString::fromUtf16(kSettingsUnreadable), platform::MessageButtons::Ok});
+        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Warning, std::nullopt,
+                                      LoadFileName + QString::fromUtf16(kSettingsUnreadable),
+                                      platform::MessageButtons::Ok});
         return {};
     }
     return config::FindSettingLine(*text, CharMain).value_or(QString());
@@ -145,12 +146,13 @@ void SettingsTool::Browse(int index)
 {
     reread_ = false;
     if (index == kBrowseGameFolder || index == kBrowseAddedFolder) {
-        const QString chosen = dialogs_.ChooseFolder(QString::fromUtf16(kFolderBrowserTitle));
+        const QString chosen = dialogs_.ChooseFolder(owner_, QString::fromUtf16(kFolderBrowserTitle));
         if (chosen.isEmpty()) return;
         (index == kBrowseGameFolder ? gamePath_ : editKaoPath_) = WithTrailingSeparator(chosen);
         Refresh();
     } else if (index == kBrowseEditData) {
-        const QString chosen = config::TrimBlanks(dialogs_.OpenFile(QString(), QString::fromUtf16(kEditDataFilter)));
+        const QString chosen =
+            config::TrimBlanks(dialogs_.OpenFile(owner_, QString(), QString::fromUtf16(kEditDataFilter)));
         if (chosen.isEmpty()) return;
         wjdat_ = chosen;
         rows_[0].path = chosen;
@@ -194,12 +196,13 @@ bool SettingsTool::Save()
     values.gameFolder = gamePath_;
     values.addedFolder = editKaoPath_;
     if (const Status written = config::WriteSettingsFile(SettingsFile(), values); !written) {
-        dialogs_.ShowMessage({platform::MessageIcon::Error, std::nullopt,
-                              QString::fromStdString(written.error().message), platform::MessageButtons::Ok});
+        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Error, std::nullopt,
+                                      QString::fromStdString(written.error().message),
+                                      platform::MessageButtons::Ok});
         return false;
     }
-    dialogs_.ShowMessage({platform::MessageIcon::None, std::nullopt, QString::fromUtf16(kSaved),
-                          platform::MessageButtons::Ok});
+    dialogs_.ShowMessage(owner_, {platform::MessageIcon::None, std::nullopt, QString::fromUtf16(kSaved),
+                                  platform::MessageButtons::Ok});
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The settings tool without its window: the three paths and the manual flag that Set.ini holds,
 // the seven file rows with their status and attribute indicators, and what each button does.
-// Every message and file or folder dialog goes through the dialog service it is given.
+// Every message and file or folder dialog goes through the dialog service it is given, owned by
+// the window the tool's window gives it.
 
 #include "platform/dialogs.h"
 #include "platform/file_attributes.h"
@@ -64,6 +65,9 @@ public:
     // programFolder: where Set.ini is read and written. Neither argument is owned.
     SettingsTool(const QString& programFolder, platform::DialogService& dialogs);
 
+    // The window whose dialogs these are (not owned; nullptr until a window gives one).
+    void SetDialogOwner(QWidget* window) { owner_ = window; }
+
     // The window opens: the error message when the folder has no Set.ini. Nothing is read yet.
     void Start();
     // "读取配置文件": reads Set.ini when the reread flag is set, then checks the seven files.
@@ -108,6 +112,7 @@ private:
 
     QString programFolder_;
     platform::DialogService& dialogs_;
+    QWidget* owner_ = nullptr;
 
     QString wjdat_;
     QString gamePath_;

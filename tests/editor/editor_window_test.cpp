@@ -15,9 +15,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "app/choice_window.h"
 #include "app/editor_program.h"
@@ -25,7 +26,9 @@
 #include "browser/browser_window.h"
 #include "browser/portrait_grid.h"
 #include "browser/portrait_reader.h"
+#include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
+#include "cutter/imaging.h"
 #include "editor/bmp_import.h"
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
@@ -71,7 +74,7 @@ struct Session {
     explicit Session(TestInstallation& inst, Edition edition = Edition::Expansion) : scoped(dialogs)
     {
         platform::SetProgramFolder(inst.home());
-        app::ProgramHooks hooks{[] { return Ok(); }, [] {}};
+        app::ProgramHooks hooks{[] { return Ok(); }, [this](int code) { exitCode = code; }};
         program = std::make_unique<app::EditorProgram>(edition, hooks);
         program->start(false);
         program->browser().show();
@@ -87,6 +90,7 @@ struct Session {
     platform::testing::RecordingDialogs dialogs;
     platform::ScopedDialogs scoped;
     std::unique_ptr<app::EditorProgram> program;
+    std::optional<int> exitCode;  // set when the program ends
 };
 
 TEST(EditorImport, HeaderChecksInTheirOrderAndUnloadableFiles)
@@ -412,6 +416,7 @@ TEST(EditorScript, EditorTextsFollowTheScript)
     s.program->browser().scriptButton(1)->click();
     EXPECT_EQ(e.nameBox()->text(), u"劉備主頭像庫"_s);
     EXPECT_EQ(e.button("Command1")->text(), u"保存到選擇CG庫"_s);
+    EXPECT_EQ(e.button("Restore")->text(), u"恢復原始頭像"_s);
     EXPECT_EQ(e.hint()->text(), u"雙擊圖框選擇固定格式圖片大：240X240 中：96X120 小：60X60"_s);
     s.press(0);
     EXPECT_EQ(e.nameBox()->text(), u"劉備主頭像庫"_s) << "a portrait opened later follows the script";
@@ -420,6 +425,7 @@ TEST(EditorScript, EditorTextsFollowTheScript)
     EXPECT_EQ(e.nameBox()->text(), u"刘备主头像库"_s);
     EXPECT_EQ(e.hint()->text(), u"双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"_s) << "the table's text from the first switch on";
     EXPECT_EQ(e.button("Command6")->text(), u"退          出"_s);
+    EXPECT_EQ(e.button("Restore")->text(), u"恢复原始头像"_s);
 }
 
 TEST(EditorScript, WithoutCodeTablesEveryTextStaysSimplified)
@@ -474,6 +480,33 @@ TEST(EditorCutting, BrowsedPictureIsCutIntoTheSlotsOrRefusedAsInvalid)
     s.dialogs.files.push_back(broken);
     s.editor().browsePicture();
     EXPECT_EQ(s.messages(), QStringList{u"无效图片"_s});
+    EXPECT_EQ(s.dialogs.shown.back().asking, cutter::OpenedCuttingWindow()) << "the box belongs to the cutting window";
+}
+
+TEST(EditorCutting, AFailedImagingStartIsShownOnceAndEndsTheProgram)
+{
+    TestInstallation inst(40, 40);
+    const QString photo = inst.home() + u"/photo.png"_s;
+    ASSERT_TRUE(QImage(300, 300, QImage::Format_RGB32).save(photo));
+    struct Case {
+        const char* name;
+        bool editorMadeFirst;  // the editor's own start succeeded; the cutting window's fails
+    };
+    for (const Case c : {Case{"the editor's start", false}, Case{"the cutting window's start", true}}) {
+        Session s(inst);
+        if (c.editorMadeFirst) s.press(0);
+        cutter::FailImagingStartsForTesting(true);
+        if (c.editorMadeFirst) {
+            s.dialogs.files.push_back(photo);
+            s.editor().browsePicture();
+        } else {
+            s.press(0);
+        }
+        cutter::FailImagingStartsForTesting(false);
+        EXPECT_EQ(s.messages(), QStringList{QString::fromUtf16(cutter::kImagingStartFailureText)}) << c.name;
+        EXPECT_EQ(s.exitCode, 1) << c.name;
+        EXPECT_EQ(cutter::OpenedCuttingWindow(), nullptr) << c.name;
+    }
 }
 
 }  // namespace
@@ -491,7 +524,8 @@ TEST(EditorWindow, DroppedFileIsImportedAndTheBackgroundHidesThePreview)
     s.press(2);
     s.editor().ShowEditor();
     QTest::mousePress(&s.editor(), Qt::LeftButton, {}, QPoint(600, 100));
-    EXPECT_FALSE(s.program->browser().previewShown()) << "a press on the editor's background hides the preview";
+    EXPECT_FALSE(s.program->browser().preview()->isVisible()) << "a press on the editor's background hides the preview";
+    EXPECT_TRUE(s.program->browser().previewShown()) << "without arming it again";
 
     const QString path = inst.home() + u"/drop.bmp"_s;
     ASSERT_TRUE(WriteBmpFile(path, Filled({60, 60}, Qt::blue, Qt::red)));

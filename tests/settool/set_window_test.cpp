@@ -1,5 +1,7 @@
 #include "settool/set_window.h"
 
+#include "modal_driver.h"
+#include "platform/widgets/widget_dialogs.h"
 #include "settool_fixture.h"
 
 #include <QCheckBox>
@@ -250,6 +252,41 @@ TEST_F(SetWindowTest, ScreenshotRunRendersTheWindowWithoutWaitingForAnyone)
         EXPECT_EQ(err.count(u"无法加载配置文件！"_s) + err.count(QString::fromUtf16(kNoSettingsFile)), c.messages)
             << err.toStdString();
     }
+}
+
+// The tool's messages as real boxes, closed by Return and by a click: each belongs to the tool's
+// window, which stays as it was.
+TEST_F(SetToolFixture, RealMessagesBelongToTheWindowAndLeaveItOpen)
+{
+    kao::testing::InEventLoop([this] {
+        platform::WidgetDialogs dialogs;
+        SettingsTool tool(home(), dialogs);
+        SetWindow window(tool);
+        window.show();
+        kao::testing::ModalDriver driver;
+        const auto stillOpen = [&](const char* after) {
+            QTest::qWait(20);
+            EXPECT_TRUE(window.isVisible()) << after;
+            for (const auto& met : driver.met()) EXPECT_EQ(met.owner.data(), &window) << met.text.toStdString();
+        };
+
+        driver.pressKey(Qt::Key_Return);
+        window.Start();  // no Set.ini here
+        stillOpen("the start message");
+        // Reading the missing file warns once for each key read.
+        for (int i = 0; i < 5; ++i) {
+            if (i % 2) driver.click(QMessageBox::Ok);
+            else driver.pressKey(Qt::Key_Escape);
+        }
+        QTest::mouseClick(window.findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
+        stillOpen("the warnings");
+        driver.click(QMessageBox::Ok);
+        QTest::mouseClick(window.findChild<QPushButton*>(u"Command5"_s), Qt::LeftButton);
+        stillOpen("saved");
+        EXPECT_EQ(driver.texts().first(), QString::fromUtf16(kNoSettingsFile));
+        EXPECT_EQ(driver.texts().size(), 7);
+        EXPECT_EQ(driver.texts().back(), QString::fromUtf16(kSaved));
+    });
 }
 
 }  // namespace

@@ -213,12 +213,30 @@ TEST_F(PatchedTables, ByteWalkOfBig5ToGb)
     for (const Case& c : cases) EXPECT_EQ(tables.Big5ToGbBytes(c.in), c.out) << c.name;
 }
 
-TEST_F(ShippedTables, CharacterOutsideGb2312ShowsAsOneMarkAndLeavesItsNeighbours)
+TEST_F(ShippedTables, NamesWithCharactersBeyondGb2312GoThroughUnicodeBothWays)
 {
-    // 丂 (GBK 0x8140) is copied as bytes; CP950 has no character there.
-    EXPECT_EQ(tables.GbToBig5("丂明丂"), "?明?");
-    // 瓳 (GBK 0xAE40) is copied too, and reads as the Big5 character of those bytes.
-    EXPECT_EQ(tables.GbToBig5("瓳明"), "哦明");
+    // GB.DAT has no cell for what GBK holds beyond GB2312: such a character keeps its own form,
+    // which is Big5's where Big5 has it (彧 D17B, 惇 B1AC, 郃 ADA8), and comes back unchanged.
+    struct Case {
+        const char* name;
+        std::string simplified;
+        std::string traditional;
+    };
+    const Case cases[] = {
+        {"彧", "荀彧", "荀彧"},
+        {"惇", "夏侯惇", "夏侯惇"},
+        {"郃, beside a converted character", "张郃", "張郃"},
+        {"祎, which Big5 lacks", "费祎", "費祎"},
+        {"丂 and 瓳, which Big5 lacks, between others", "丂明瓳丂", "丂明瓳丂"},
+        {"mixed with ascii", "CG:7荀彧", "CG:7荀彧"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tables.GbToBig5(c.simplified), c.traditional);
+        EXPECT_EQ(tables.Big5ToGb(c.traditional), c.simplified);
+    }
+    // The byte walk alone still copies such a pair as it stands.
+    EXPECT_EQ(tables.GbToBig5Bytes(Bytes({0x8F, 0xAA})), Bytes({0x8F, 0xAA}));
 }
 
 TEST(CodeTablesLoad, MissingTablesLeaveTextsUnchangedUntilTheFilesAppear)

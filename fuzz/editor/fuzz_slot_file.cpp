@@ -1,4 +1,4 @@
-// Any bytes as a slot file (TmpL.Tmp, ...) or as a BMP dropped on a slot: the slot reader and
+// Any bytes as a slot file (TmpL.Tmp, ...) or as a picture dropped on a slot: the slot reader and
 // the import's header checks never crash, read out of bounds or allocate without bound.
 
 #include <sys/mman.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/bmp_import.h"
+#include "editor/slot_import.h"
 #include "editor/slot_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)kao::editor::ImageFromSlotGrid(*grid);
     }
     const int slot = size > 0 ? data[0] % 3 : 0;
-    (void)kao::editor::LoadSlotBmp(path, slot);
+    (void)kao::editor::LoadSlotPicture(path, slot);
     return 0;
 }

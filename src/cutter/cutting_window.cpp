@@ -325,6 +325,7 @@ void CuttingWindow::Connect()
     });
     connect(okButton_, &QPushButton::clicked, this, &CuttingWindow::Confirm);
     connect(cancelButton_, &QPushButton::clicked, this, &QWidget::close);
+    platform::ClickOnEscape(cancelButton_);
 }
 
 void CuttingWindow::setTarget(editor::SlotTarget& target)

@@ -84,6 +84,7 @@ ColourWindow::ColourWindow(SlotTarget& target, std::array<QImage, kSlotCount> so
     exitButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {616, 456, 89, 33}, u"退出"_s);
     connect(okButton_, &QPushButton::clicked, this, &ColourWindow::Confirm);
     connect(exitButton_, &QPushButton::clicked, this, &QWidget::close);
+    platform::ClickOnEscape(exitButton_);
 
     for (int s = 0; s < kSlotCount; ++s) ShowDisplay(s);
 

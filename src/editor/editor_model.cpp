@@ -1,6 +1,6 @@
 #include "editor/editor_model.h"
 
-#include "editor/bmp_import.h"
+#include "editor/slot_import.h"
 #include "editor/portrait_save.h"
 #include "platform/file_system.h"
 #include "text/qstring_text.h"
@@ -31,9 +31,9 @@ QString EditorModel::nameText() const
 
 QString EditorModel::cgText() const { return cg_ ? QString::number(*cg_) : QString(); }
 
-Status EditorModel::importBmp(int slot, const QString& path)
+Status EditorModel::importPicture(int slot, const QString& path)
 {
-    auto picture = LoadSlotBmp(path, slot);
+    auto picture = LoadSlotPicture(path, slot);
     if (!picture) return picture.error();
     slots_.SetSlotPicture(slot, *picture);
     return Ok();
@@ -79,7 +79,9 @@ void EditorModel::readSlotsFromLibrary()
 Result<ExportOutcome> EditorModel::exportBackup() const
 {
     if (!cg_) return ExportOutcome::NothingToDo;
-    return ExportBackup(slots_, *cg_, category_, edition_, platform::BackupFolder());
+    return ExportBackup(slots_, *cg_, category_, edition_, backupFolder());
 }
+
+QString EditorModel::backupFolder() const { return platform::BackupFolder(); }
 
 }  // namespace kao::editor

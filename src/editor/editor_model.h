@@ -48,9 +48,10 @@ public:
 
     const SlotPictures& slotPictures() const { return slots_; }
     void SetSlotPicture(int slot, const QImage& picture) { slots_.SetSlotPicture(slot, picture); }
-    // BMP import: the header checks in their order, then the picture. On an error (its message is
-    // the user's) the slot stays as it was.
-    Status importBmp(int slot, const QString& path);
+    // A picture file into a slot (double click or drop): a BMP's header checks in their order,
+    // any other format at the slot's size. On an error (its message is the user's) the slot stays
+    // as it was.
+    Status importPicture(int slot, const QString& path);
 
     // The question before a save; it names the other portraits that share the entries.
     QString saveQuestion() const;
@@ -63,6 +64,8 @@ public:
     Result<RestoreOutcome> restore();
     // The backup export of the three display pictures into CGBACK/.
     Result<ExportOutcome> exportBackup() const;
+    // Where the backup export writes.
+    QString backupFolder() const;
 
     // Whether each set's three files are there, for the status strip.
     LibraryPresence libraryPresence() const { return CheckLibraryPresence(paths_); }

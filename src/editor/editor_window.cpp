@@ -1,6 +1,7 @@
 #include "editor/editor_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,7 +14,7 @@
 #include <utility>
 
 #include "browser/captions.h"
-#include "editor/bmp_import.h"
+#include "editor/slot_import.h"
 #include "editor/slot_view.h"
 #include "picture/artwork.h"
 #include "platform/dialogs.h"
@@ -74,7 +75,7 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
 
     for (int i = 0; i < kSlotCount; ++i) {
         slotViews_[i] = MakeControl<SlotView>(this, ControlName(u"PicTmp", i), kSlotPlaces[i]);
-        connect(slotViews_[i], &SlotView::doubleClicked, this, [this, i] { chooseAndImport(i); });
+        connect(slotViews_[i], &SlotView::fileWanted, this, [this, i] { chooseAndImport(i); });
         connect(slotViews_[i], &SlotView::fileDropped, this, [this, i](const QString& path) { importInto(i, path); });
     }
 
@@ -103,6 +104,7 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     connect(saveButton_, &QPushButton::clicked, this, &EditorWindow::save);
     connect(restoreButton_, &QPushButton::clicked, this, &EditorWindow::restoreOriginal);
     connect(exitButton_, &QPushButton::clicked, this, &EditorWindow::leave);
+    platform::ClickOnEscape(exitButton_);
 
     statusStrip_ = MakeControl<QFrame>(this, u"Frame1"_s, {8, 304, 617, 33});
     statusStrip_->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -172,7 +174,7 @@ void EditorWindow::chooseAndImport(int slot)
 
 void EditorWindow::importInto(int slot, const QString& path)
 {
-    if (Status s = model_.importBmp(slot, path); !s) return ShowError(this, QString(), s.error());
+    if (Status s = model_.importPicture(slot, path); !s) return ShowError(this, QString(), s.error());
     slotViews_[slot]->setPicture(model_.slotPictures().display(slot));
 }
 
@@ -239,7 +241,8 @@ void EditorWindow::exportBackup()
     const Result<ExportOutcome> outcome = model_.exportBackup();
     if (!outcome) return ShowError(this, u"提示"_s, outcome.error());
     if (*outcome == ExportOutcome::Written)
-        Dialogs().ShowMessage(this, {MessageIcon::None, u"提示"_s, u"保存头像到备份文件夹成功!"_s});
+        Dialogs().ShowMessage(this, {MessageIcon::None, u"提示"_s,
+                                     u"保存头像到备份文件夹成功!\n"_s + QDir::toNativeSeparators(model_.backupFolder())});
 }
 
 void EditorWindow::leave()

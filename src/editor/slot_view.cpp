@@ -2,16 +2,23 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 
 namespace kao::editor {
+namespace {
+
+constexpr int kFocusFrameWidth = 2;
+
+}  // namespace
 
 SlotView::SlotView(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void SlotView::setPicture(const QImage& picture)
@@ -25,9 +32,29 @@ void SlotView::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     QPainter p(this);
     p.drawImage(1, 1, picture_);
+    if (!hasFocus()) return;
+    // In the style's focus colour, over the border and the picture's outermost pixels: the
+    // picture fills the whole inside. Only the view is drawn over, never the slot's picture.
+    p.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrameWidth));
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
-void SlotView::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
+void SlotView::mouseDoubleClickEvent(QMouseEvent*) { emit fileWanted(); }
+
+void SlotView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() & ~Qt::KeypadModifier) break;
+        emit fileWanted();
+        return;
+    default:
+        break;
+    }
+    QFrame::keyPressEvent(event);
+}
 
 void SlotView::dragEnterEvent(QDragEnterEvent* event)
 {

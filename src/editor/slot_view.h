@@ -1,6 +1,7 @@
 #pragma once
-// One slot's display picture (PicTmp) with its 1-pixel border: a double click asks for a file,
-// and a picture file dropped on it is imported the same way.
+// One slot's display picture (PicTmp) with its 1-pixel border: a double click, or Space or Enter
+// while it has the keyboard focus, asks for a file, and a picture file dropped on it is imported
+// the same way. Tab reaches it, and a focus frame shows when it has the focus.
 
 #include <QFrame>
 #include <QImage>
@@ -15,12 +16,14 @@ public:
     const QImage& picture() const { return picture_; }
 
 signals:
-    void doubleClicked();
+    // A double click, or Space or Enter with the focus: the user asks for a file.
+    void fileWanted();
     void fileDropped(const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

@@ -221,6 +221,14 @@ Result<QImage> LoadPicture(const QString& path)
     return DecodePicture(*bytes, path);
 }
 
+QStringList ReadablePictureSuffixes()
+{
+    QStringList suffixes;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) suffixes << QString::fromLatin1(format).toLower();
+    suffixes.removeDuplicates();
+    return suffixes;
+}
+
 Status WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     return library::WriteFileAtomically(QFile::encodeName(path).toStdString(), reinterpret_cast<const uint8_t*>(bytes.constData()),

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "common/result.h"
 #include "library/library_reader.h"
@@ -36,6 +37,10 @@ Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const
 
 // Both: the one way a picture file becomes an image.
 Result<QImage> LoadPicture(const QString& path);
+
+// The file name suffixes of every format the installed readers decode, lower case ("bmp", "jpg",
+// "png", "tif", ...), for the filters of open-file dialogs.
+QStringList ReadablePictureSuffixes();
 
 // Writes bytes to a file whole: under a temporary name, flushed, then renamed over the target;
 // a failure leaves no file under the final name (an earlier one stays as it was).

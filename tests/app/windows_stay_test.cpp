@@ -17,7 +17,7 @@
 #include "browser/browser_window.h"
 #include "browser/portrait_grid.h"
 #include "cutter/cutting_window.h"
-#include "editor/bmp_import.h"
+#include "editor/slot_import.h"
 #include "editor/colour_window.h"
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"

@@ -345,16 +345,23 @@ TEST_F(CuttingWindowTest, OkHandsThePreviewsToTheEditorAndLeavesTheServiceToIt)
     StopImaging(*editorStart);
 }
 
-TEST_F(CuttingWindowTest, CancelAndTheTitleBarHandNothingOver)
+TEST_F(CuttingWindowTest, CancelEscapeAndTheTitleBarHandNothingOver)
 {
-    for (const bool cancel : {true, false}) {
-        SCOPED_TRACE(cancel ? "取消" : "title bar");
+    enum class Way { Cancel, Escape, TitleBar };
+    for (const Way way : {Way::Cancel, Way::Escape, Way::TitleBar}) {
+        SCOPED_TRACE(way == Way::Cancel ? "取消" : way == Way::Escape ? "Esc in the zoom box" : "title bar");
         CuttingWindow& w = Open(folder_.Write(u"p.png"_s, CoordinatePicture(400, 400)));
         Click(w.cutButton());
-        if (cancel)
+        if (way == Way::Cancel) {
             Click(w.cancelButton());
-        else
+        } else if (way == Way::Escape) {
+            w.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            w.zoomBox()->setFocus();
+            QTest::keyClick(w.zoomBox(), Qt::Key_Escape);
+        } else {
             w.close();
+        }
         DeleteClosed();
         EXPECT_EQ(OpenedCuttingWindow(), nullptr);
         EXPECT_FALSE(ImagingStarted());

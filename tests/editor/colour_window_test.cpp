@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -220,17 +221,34 @@ TEST_F(ColourWindowTest, GreyShowsAtOnceFromTheSourceWhateverTheFactors)
     EXPECT_EQ(Shown(kM), AdjustColours(Source(kM), {0.0f, 1.0f, 4.0f}, false));
 }
 
-TEST_F(ColourWindowTest, ExitLeavesTheSlotsUnchanged)
+// Esc, wherever the focus is, leaves as "退出" does.
+void PressEscape(ColourWindow& w, QWidget* focus)
 {
-    ASSERT_TRUE(Open());
-    window_->scrollBar(kL, kRed)->setValue(50);
-    window_->greyBox(kM)->click();
-    Type(kS, kBlue, u"0"_s);
-    window_->applyButton(kS)->click();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+}
 
-    window_->exitButton()->click();
-    EXPECT_TRUE(target_.set.empty());
-    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), SlotPattern(s)) << s;
+TEST_F(ColourWindowTest, ExitAndEscapeLeaveTheSlotsUnchanged)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc in a factor box" : "退出");
+        target_.set.clear();
+        ASSERT_TRUE(Open());
+        window_->scrollBar(kL, kRed)->setValue(50);
+        window_->greyBox(kM)->click();
+        Type(kS, kBlue, u"0"_s);
+        window_->applyButton(kS)->click();
+
+        if (escape) PressEscape(*window_, window_->factorBox(kS, kBlue));
+        else window_->exitButton()->click();
+        DeleteClosed();
+        EXPECT_TRUE(window_.isNull()) << "closed";
+        EXPECT_TRUE(editor_->isEnabled());
+        EXPECT_TRUE(target_.set.empty());
+        for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), SlotPattern(s)) << s;
+    }
 }
 
 TEST_F(ColourWindowTest, OkAtOnceWhitensOnlyTheSCorners)
@@ -264,6 +282,7 @@ TEST_F(ColourWindowTest, EditorEnabledAgainHoweverTheWindowCloses)
         {"退出", [](ColourWindow& w) { w.exitButton()->click(); }},
         {"确定", [](ColourWindow& w) { w.okButton()->click(); }},
         {"frame close box", [](ColourWindow& w) { w.windowHandle()->close(); }},
+        {"Esc", [](ColourWindow& w) { PressEscape(w, w.okButton()); }},
     };
     for (const auto& way : ways) {
         ASSERT_TRUE(Open()) << way.name;

@@ -188,7 +188,7 @@ TEST_F(EditorModelTest, ExportNamesFollowTheSetOfTheCategoryAtOpening)
         EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList(c.files));
         // Each file goes back into its slot and shows what was exported.
         for (int s = 0; s < c.files.size(); ++s) {
-            const Status imported = model.importBmp(s, folder + c.files[s]);
+            const Status imported = model.importPicture(s, folder + c.files[s]);
             ASSERT_TRUE(imported) << imported.error().message;
             EXPECT_EQ(model.slotPictures().display(s), SlotPattern(s)) << s;
         }

@@ -1,6 +1,7 @@
 // The editor window in the running program: import checks, slot files, status lamps, saving into
 // the library, the backup export, and the round trip through a restart.
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -31,15 +32,17 @@
 #include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
 #include "cutter/imaging.h"
-#include "editor/bmp_import.h"
+#include "editor/slot_import.h"
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
 #include "editor/slot_view.h"
 #include "installation.h"
+#include "modal_driver.h"
 #include "text/code_tables.h"
 #include "library/le.h"
 #include "platform/program_folder.h"
 #include "platform/file_system.h"
+#include "platform/widgets/widget_dialogs.h"
 #include "testing_dialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -73,7 +76,10 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
 
 // A running program with its editor opened on a portrait by a press in the browser.
 struct Session {
-    explicit Session(TestInstallation& inst, Edition edition = Edition::Expansion) : scoped(dialogs)
+    // Messages and file dialogs are answered by the recording service, or shown for real by the
+    // one given.
+    explicit Session(TestInstallation& inst, Edition edition = Edition::Expansion, platform::DialogService* shown = nullptr)
+        : scoped(shown ? *shown : dialogs)
     {
         platform::SetProgramFolder(inst.home());
         app::ProgramHooks hooks{[] { return Ok(); }, [this](int code) { exitCode = code; }};
@@ -104,6 +110,8 @@ TEST(EditorImport, HeaderChecksInTheirOrderAndUnloadableFiles)
     auto bmp = [](QSize size) { return BmpBytes(Filled(size, Qt::red, Qt::blue)); };
     QByteArray eightBit = bmp({240, 240});
     library::WriteU16(reinterpret_cast<uint8_t*>(eightBit.data()) + 28, 8);
+    QByteArray sixteenBit = bmp({240, 240});
+    library::WriteU16(reinterpret_cast<uint8_t*>(sixteenBit.data()) + 28, 16);
     QByteArray topDown = bmp({240, 240});
     library::WriteU32(reinterpret_cast<uint8_t*>(topDown.data()) + 22, static_cast<uint32_t>(-240));
     QByteArray png;
@@ -128,6 +136,7 @@ TEST(EditorImport, HeaderChecksInTheirOrderAndUnloadableFiles)
         {"PNG named .BMP", png, 0, u"非BMP文件"_s},
         {"240 x -240", topDown, 0, u"图片像数不正确！规格：240X240"_s},
         {"short file starting with BM", QByteArray("BM12345"), 2, u"图片像数不正确！规格：60X60"_s},
+        {"16-bit 240 x 240", sixteenBit, 0, u"BMP文件非24位位图文件"_s},
         {"truncated 24-bit file", truncated, 0, QString()},
         {"compressed 24-bit file", compressed, 0, QString()},
     };
@@ -145,6 +154,103 @@ TEST(EditorImport, HeaderChecksInTheirOrderAndUnloadableFiles)
         EXPECT_EQ(s.editor().slotPictures().display(c.slot), before.display(c.slot)) << c.name << ": slot unchanged";
         EXPECT_EQ(s.editor().slotPictures().saveBuffer(c.slot), before.saveBuffer(c.slot)) << c.name;
     }
+}
+
+// Writes the image in the format of the name's suffix; BMPs as 32 bits per pixel on request.
+QString WritePicture(const QString& path, const QImage& image, bool bmp32 = false)
+{
+    if (bmp32) {
+        // Qt writes 24-bit BMPs only: the 32-bit kind by hand, bottom-up rows of blue, green, red, alpha.
+        const int w = image.width(), h = image.height();
+        QByteArray b(54 + w * h * 4, '\0');
+        auto* p = reinterpret_cast<uint8_t*>(b.data());
+        p[0] = 'B';
+        p[1] = 'M';
+        library::WriteU32(p + 2, static_cast<uint32_t>(b.size()));
+        library::WriteU32(p + 10, 54);
+        library::WriteU32(p + 14, 40);
+        library::WriteU32(p + 18, static_cast<uint32_t>(w));
+        library::WriteU32(p + 22, static_cast<uint32_t>(h));
+        library::WriteU16(p + 26, 1);
+        library::WriteU16(p + 28, 32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = image.pixel(x, h - 1 - y);
+                uint8_t* px = p + 54 + (y * w + x) * 4;
+                px[0] = static_cast<uint8_t>(qBlue(c));
+                px[1] = static_cast<uint8_t>(qGreen(c));
+                px[2] = static_cast<uint8_t>(qRed(c));
+                px[3] = 0xFF;
+            }
+        WriteBytes(path, b);
+    } else {
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+    return path;
+}
+
+TEST(EditorImport, EveryReadableFormatOfTheSlotsSizeIsImportedOthersSayBothSizes)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    s.press(0);
+    const QString dir = inst.home();
+    struct Case {
+        const char* name;
+        const char16_t* file;
+        int slot;
+        QSize size;
+        bool bmp32;
+        QString message;  // empty: imported
+    };
+    const Case cases[] = {
+        {"PNG of the L size", u"l.png", 0, {240, 240}, false, {}},
+        {"JPEG of the M size", u"m.jpg", 1, {96, 120}, false, {}},
+        {"TIFF of the S size", u"s.tif", 2, {60, 60}, false, {}},
+        {"32-bit BMP of the S size", u"s32.bmp", 2, {60, 60}, true, {}},
+        {"24-bit BMP named .png", u"bmp-inside.png", 1, {96, 120}, false, {}},
+        {"PNG of another size", u"big.png", 0, {300, 200}, false, u"图片像数不正确！规格：240X240（这张图片：300X200）"_s},
+        {"JPEG of the L size into M", u"l.jpeg", 1, {240, 240}, false, u"图片像数不正确！规格：96X120（这张图片：240X240）"_s},
+        {"32-bit BMP of another size: the BMP's own text", u"big32.bmp", 0, {60, 60}, true, u"图片像数不正确！规格：240X240"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture = Filled(c.size, QColor(200, 40, 40), QColor(20, 20, 220));
+        // A band of whole blocks: a lossy format keeps its colour.
+        for (int y = 1; y < 16; ++y)
+            for (int x = 0; x < c.size.width(); ++x) picture.setPixelColor(x, y, QColor(20, 20, 220));
+        const QString path = dir + u'/' + QString::fromUtf16(c.file);
+        if (path.endsWith(u"bmp-inside.png"_s)) WriteBytes(path, BmpBytes(picture));
+        else WritePicture(path, picture, c.bmp32);
+        const SlotPictures before = s.editor().slotPictures();
+        s.dialogs.files.push_back(path);
+        s.dialogs.shown.clear();
+        s.editor().chooseAndImport(c.slot);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(s.messages(), QStringList{c.message});
+            EXPECT_EQ(s.editor().slotPictures().display(c.slot), before.display(c.slot)) << "slot unchanged";
+            continue;
+        }
+        EXPECT_EQ(s.messages(), QStringList());
+        const QImage shown = s.editor().slotPictures().display(c.slot);
+        // JPEG is lossy: near enough is the picture itself.
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+        };
+        EXPECT_TRUE(near(shown.pixelColor(5, 0), QColor(20, 20, 220))) << "top row on top";
+        EXPECT_TRUE(near(shown.pixelColor(5, c.size.height() - 1), QColor(200, 40, 40)));
+        EXPECT_TRUE(near(s.editor().slotPictures().saveBuffer(c.slot).pixelColor(5, c.size.height() - 1), QColor(20, 20, 220)))
+            << "the save buffer is the mirror";
+    }
+    // The dialog offers every format, BMP first as before.
+    ASSERT_FALSE(s.dialogs.shown.empty());
+    ASSERT_EQ(s.dialogs.shown.front().kind, platform::testing::RecordedDialog::Kind::OpenFile);
+    const QString filter = s.dialogs.shown.front().filter;
+    EXPECT_TRUE(filter.startsWith(u"BMP文件 (*.BMP *.bmp);;JPG文件"_s)) << filter.toStdString();
+    for (const char16_t* pattern : {u"*.png", u"*.PNG", u"*.tif", u"*.tiff", u"*.jpeg", u"*.JPG"})
+        EXPECT_TRUE(filter.contains(QString::fromUtf16(pattern))) << QString::fromUtf16(pattern).toStdString();
+    EXPECT_TRUE(filter.contains(u";;所有图片文件 ("_s));
+    EXPECT_TRUE(filter.endsWith(u";;所有文件 (*)"_s));
 }
 
 TEST(EditorImport, ImportFillsOneSlotAndItsMirroredSaveBuffer)
@@ -327,7 +433,8 @@ TEST(EditorExport, ExportButtonSaysWhetherTheFilesWereWritten)
     platform::makeDir();
     s.dialogs.shown.clear();
     s.editor().exportButton()->click();
-    EXPECT_EQ(s.messages(), QStringList{u"保存头像到备份文件夹成功!"_s});
+    EXPECT_EQ(s.messages(), QStringList{u"保存头像到备份文件夹成功!\n"_s + QDir::toNativeSeparators(platform::BackupFolder())})
+        << "the folder written into";
     EXPECT_EQ(s.dialogs.shown.back().message.title, u"提示"_s);
     EXPECT_TRUE(QFile::exists(platform::BackupFolder() + u"0_EL.BMP"_s));
 
@@ -547,6 +654,81 @@ TEST(EditorWindow, DroppedFileIsImportedAndTheBackgroundHidesThePreview)
     QCoreApplication::sendEvent(view, &drop);
     EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 59), QColor(Qt::blue));
+}
+
+}  // namespace
+}  // namespace kao::editor
+
+namespace kao::editor {
+namespace {
+
+using kao::testing::ModalDriver;
+
+// The editor without a mouse, with the program's real file dialogs and message boxes: Tab to the
+// slots, Space and Enter ask for a file, the export's message, Esc leaves as "退出" does.
+TEST(EditorKeys, SlotsByKeyboardInRealDialogsAndEscapeLeaves)
+{
+    TestInstallation inst(40, 40);
+    platform::WidgetDialogs real;
+    Session s(inst, Edition::Expansion, &real);
+    QTest::mouseDClick(s.program->browser().grid(), Qt::LeftButton, {}, browser::CellRect(1).center());
+    EditorWindow& e = s.editor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+
+    // Round the window from the exit button: the three slots, in their order, each with its frame.
+    e.exitButton()->setFocus();
+    QList<QWidget*> reached;
+    for (int i = 0; i < 12 && !reached.contains(e.exitButton()); ++i) {
+        QTest::keyClick(e.focusWidget(), Qt::Key_Tab);
+        reached << e.focusWidget();
+    }
+    const qsizetype l = reached.indexOf(e.slotView(0)), m = reached.indexOf(e.slotView(1)), sm = reached.indexOf(e.slotView(2));
+    EXPECT_TRUE(l >= 0 && l < m && m < sm) << "Tab reaches L, M and S in turn";
+    const QColor focusColour = e.slotView(1)->palette().color(QPalette::Highlight);
+    e.slotView(1)->setFocus();
+    EXPECT_EQ(e.slotView(1)->grab().toImage().pixelColor(0, 50), focusColour) << "the focused slot shows its frame";
+    EXPECT_NE(e.slotView(0)->grab().toImage().pixelColor(0, 50), focusColour) << "the others do not";
+
+    const QString dir = inst.home();
+    const QString wrongSize = WritePicture(dir + u"/wide.png"_s, Filled({120, 96}, Qt::red, Qt::blue));
+    const QString tif = WritePicture(dir + u"/small.tif"_s, Filled({60, 60}, Qt::darkGreen, Qt::yellow));
+    {
+        ModalDriver driver;
+        driver.chooseFile(wrongSize);
+        driver.pressKey(Qt::Key_Return);
+        const QImage before = e.slotPictures().display(1);
+        QTest::keyClick(e.slotView(1), Qt::Key_Space);
+        EXPECT_EQ(e.slotPictures().display(1), before) << "refused: the slot stays";
+
+        driver.chooseFile(tif);
+        e.slotView(2)->setFocus();
+        QTest::keyClick(e.slotView(2), Qt::Key_Return);
+        EXPECT_EQ(e.slotPictures().display(2).pixelColor(3, 0), QColor(Qt::yellow));
+        EXPECT_EQ(e.slotPictures().display(2).pixelColor(3, 59), QColor(Qt::darkGreen));
+
+        platform::makeDir();
+        driver.pressKey(Qt::Key_Return);
+        QTest::mouseClick(e.exportButton(), Qt::LeftButton);
+
+        ASSERT_TRUE(driver.done());
+        const auto& met = driver.met();
+        ASSERT_EQ(met.size(), 4u);
+        EXPECT_EQ(met[0].kind, u"file"_s);
+        EXPECT_EQ(met[1].text, u"图片像数不正确！规格：96X120（这张图片：120X96）"_s);
+        EXPECT_EQ(met[2].kind, u"file"_s);
+        EXPECT_EQ(met[3].text, u"保存头像到备份文件夹成功!\n"_s + QDir::toNativeSeparators(platform::BackupFolder()));
+        for (const auto& m : met) EXPECT_EQ(m.owner.data(), &e) << m.text.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(platform::BackupFolder() + u"1_S.BMP"_s));
+
+    e.nameBox()->setFocus();  // wherever the focus is
+    // A window manager gives the editor the keyboard back when its box closes; the test platform has none.
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    QTest::keyClick(e.nameBox(), Qt::Key_Escape);
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_TRUE(s.program->browser().isVisible()) << "as the exit button: the browser comes back";
+    EXPECT_TRUE(s.program->choiceWindow().isVisible());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QShortcut>
 
 namespace kao::platform {
 
@@ -10,6 +11,14 @@ QString ControlName(QStringView control, int index)
 {
     if (index < 0) return control.toString();
     return control.toString() + u'(' + QString::number(index) + u')';
+}
+
+void ClickOnEscape(QAbstractButton* button)
+{
+    // A window shortcut: it fires wherever the focus is in that window, and never in another one.
+    new QShortcut(QKeySequence(Qt::Key_Escape), button->window(), [button] {
+        if (button->isVisible() && button->isEnabled()) button->click();
+    });
 }
 
 bool SetCaptionByName(QWidget& window, std::string_view control, int index, const QString& text)

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <QWidget>
 
+class QAbstractButton;
+
 #include <string_view>
 #include <utility>
 
@@ -27,6 +29,10 @@ W* MakeControl(QWidget* parent, const QString& name, const QRect& place, Args&&.
     control->setGeometry(place);
     return control;
 }
+
+// Esc anywhere in the button's window clicks the button: the key leaves a window exactly as its
+// exit button does, asking what the button asks.
+void ClickOnEscape(QAbstractButton* button);
 
 // The caption of a control found by its described name, for tables of texts keyed by those names:
 // the text of the button or label named `control`, or with an index, of `control(index)` in a

@@ -156,36 +156,25 @@ TEST(EditorImport, HeaderChecksInTheirOrderAndUnloadableFiles)
     }
 }
 
+// A 32-bit BMP: the 24-bit file of the slot files' layout, each pixel given a fourth byte (rows
+// of 60 and 240 pixels have no padding).
+QByteArray Bmp32Bytes(const QImage& image)
+{
+    const QByteArray bmp24 = BmpBytes(image);
+    QByteArray b = bmp24.left(kBmpHeaderSize);
+    for (qsizetype i = kBmpHeaderSize; i + 3 <= bmp24.size(); i += 3) b.append(bmp24.mid(i, 3)).append('\xFF');
+    auto* h = reinterpret_cast<uint8_t*>(b.data());
+    library::WriteU32(h + 2, static_cast<uint32_t>(b.size()));
+    library::WriteU16(h + 28, 32);
+    library::WriteU32(h + 34, static_cast<uint32_t>(b.size() - kBmpHeaderSize));
+    return b;
+}
+
 // Writes the image in the format of the name's suffix; BMPs as 32 bits per pixel on request.
 QString WritePicture(const QString& path, const QImage& image, bool bmp32 = false)
 {
-    if (bmp32) {
-        // Qt writes 24-bit BMPs only: the 32-bit kind by hand, bottom-up rows of blue, green, red, alpha.
-        const int w = image.width(), h = image.height();
-        QByteArray b(54 + w * h * 4, '\0');
-        auto* p = reinterpret_cast<uint8_t*>(b.data());
-        p[0] = 'B';
-        p[1] = 'M';
-        library::WriteU32(p + 2, static_cast<uint32_t>(b.size()));
-        library::WriteU32(p + 10, 54);
-        library::WriteU32(p + 14, 40);
-        library::WriteU32(p + 18, static_cast<uint32_t>(w));
-        library::WriteU32(p + 22, static_cast<uint32_t>(h));
-        library::WriteU16(p + 26, 1);
-        library::WriteU16(p + 28, 32);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = image.pixel(x, h - 1 - y);
-                uint8_t* px = p + 54 + (y * w + x) * 4;
-                px[0] = static_cast<uint8_t>(qBlue(c));
-                px[1] = static_cast<uint8_t>(qGreen(c));
-                px[2] = static_cast<uint8_t>(qRed(c));
-                px[3] = 0xFF;
-            }
-        WriteBytes(path, b);
-    } else {
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
-    }
+    if (bmp32) WriteBytes(path, Bmp32Bytes(image));
+    else EXPECT_TRUE(image.save(path)) << path.toStdString();
     return path;
 }
 

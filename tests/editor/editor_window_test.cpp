@@ -238,8 +238,12 @@ TEST(EditorImport, EveryReadableFormatOfTheSlotsSizeIsImportedOthersSayBothSizes
     EXPECT_TRUE(filter.startsWith(u"BMP文件 (*.BMP *.bmp);;JPG文件"_s)) << filter.toStdString();
     for (const char16_t* pattern : {u"*.png", u"*.PNG", u"*.tif", u"*.tiff", u"*.jpeg", u"*.JPG"})
         EXPECT_TRUE(filter.contains(QString::fromUtf16(pattern))) << QString::fromUtf16(pattern).toStdString();
-    EXPECT_TRUE(filter.contains(u";;所有图片文件 ("_s));
     EXPECT_TRUE(filter.endsWith(u";;所有文件 (*)"_s));
+    // One entry for every format the readers decode, the ones the imaging service names among them.
+    const QString allPictures = filter.section(u";;"_s, -2, -2);
+    EXPECT_TRUE(allPictures.startsWith(u"所有图片文件 ("_s)) << allPictures.toStdString();
+    for (const char16_t* pattern : {u"*.bmp", u"*.jpg", u"*.png", u"*.tif", u"*.gif", u"*.GIF"})
+        EXPECT_TRUE(allPictures.contains(QString::fromUtf16(pattern))) << QString::fromUtf16(pattern).toStdString();
 }
 
 TEST(EditorImport, ImportFillsOneSlotAndItsMirroredSaveBuffer)

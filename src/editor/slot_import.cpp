@@ -1,6 +1,8 @@
 #include "editor/slot_import.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include "editor/slot_files.h"
 #include "editor/slot_pictures.h"
@@ -71,10 +73,16 @@ Result<QImage> LoadSlotPicture(const QString& path, int slot)
     auto bytes = picture::ReadPictureFile(path);
     if (!bytes) return bytes.error();
     if (TakenAsBmp(*bytes, path)) return LoadBmp(*bytes, path, slot);
+    const auto wrongSize = [slot](QSize size) {
+        return MakeError("picture-size", (WrongSizeText(slot) + u"（这张图片："_s + SizeText(size) + u"）"_s).toStdString());
+    };
+    // A photo chosen by mistake is refused from its header, before its pixels are decoded.
+    QBuffer buffer(&*bytes);
+    if (const QSize declared = QImageReader(&buffer).size(); declared.isValid() && declared != SlotSize(slot))
+        return wrongSize(declared);
     auto image = picture::DecodePicture(*bytes, path);
     if (!image) return image.error();
-    if (image->size() != SlotSize(slot))
-        return MakeError("picture-size", (WrongSizeText(slot) + u"（这张图片："_s + SizeText(image->size()) + u"）"_s).toStdString());
+    if (image->size() != SlotSize(slot)) return wrongSize(image->size());
     return image;
 }
 

@@ -647,6 +647,16 @@ TEST(EditorWindow, DroppedFileIsImportedAndTheBackgroundHidesThePreview)
     QCoreApplication::sendEvent(view, &drop);
     EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 59), QColor(Qt::blue));
+
+    // Any readable format, as the double click takes it.
+    mime.setUrls({QUrl::fromLocalFile(WritePicture(inst.home() + u"/drop.png"_s, Filled({60, 60}, Qt::green, Qt::yellow)))});
+    QDragEnterEvent enterPng(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &enterPng);
+    QDropEvent dropPng(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &dropPng);
+    EXPECT_EQ(s.messages(), QStringList());
+    EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 0), QColor(Qt::yellow));
+    EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(0, 59), QColor(Qt::green));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build && ctest --output-on-failure -j "$(nproc)")
 scripts/check-install.sh build
+scripts/check-package.sh build
 
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKAO_SANITIZE=ON -DKAO_BUILD_BENCH=OFF
 # Qt's own libraries are not instrumented; their one-off allocations are not ours to report.

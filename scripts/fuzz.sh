@@ -8,11 +8,17 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, fuzzing skipped"
   exit 0
 fi
-CC=clang CXX=clang++ "$top/scripts/build.sh" "$top/build-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKAO_BUILD_FUZZ=ON -DKAO_BUILD_TESTS=OFF -DKAO_BUILD_BENCH=OFF -DKAO_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The window rooms are configured too (the slot files live in the editor's room); only the
+# fuzzers and what they link are built.
+gen=()
+if command -v ninja >/dev/null 2>&1; then gen=(-G Ninja); fi
+[ -f "$top/build-fuzz/CMakeCache.txt" ] && gen=()
+CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" "${gen[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DKAO_BUILD_FUZZ=ON -DKAO_BUILD_TESTS=OFF -DKAO_BUILD_BENCH=OFF -DKAO_BUILD_GUI=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build-fuzz" --target fuzzers -j "$(nproc)"
 shopt -s nullglob
 ran=0
-for exe in "$top"/build-fuzz/fuzz/*/fuzz_*; do
+for exe in "$top"/build-fuzz/fuzz/fuzz_*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   corpus="$top/build-fuzz/corpus/$name"

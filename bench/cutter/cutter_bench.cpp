@@ -84,7 +84,7 @@ struct Window {
     {
         if (!OpenCuttingWindow(TheFixture().photo, editor)) state.SkipWithError("open");
         w = OpenedCuttingWindow();
-        screen = QImage(w->Picture2()->size(), QImage::Format_ARGB32_Premultiplied);
+        screen = QImage(w->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     }
     ~Window()
     {
@@ -93,7 +93,7 @@ struct Window {
     }
     void Draw()
     {
-        w->Picture2()->render(&screen);
+        w->viewport()->render(&screen);
         benchmark::DoNotOptimize(screen.constBits());
     }
 };
@@ -104,11 +104,11 @@ void BM_ZoomStep(benchmark::State& state)
 {
     Window window(state);
     const int position = static_cast<int>(state.range(0));
-    window.w->SBBS()->setValue(position);
+    window.w->zoomSlider()->setValue(position);
     bool up = false;
     for (auto _ : state) {
         up = !up;
-        window.w->SBBS()->setValue(up ? position - 1 : position);
+        window.w->zoomSlider()->setValue(up ? position - 1 : position);
         window.Draw();
     }
 }

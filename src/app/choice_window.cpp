@@ -3,25 +3,43 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "platform/widgets/controls.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kao::app {
+namespace {
+
+constexpr char16_t kGameCaption[] = u"使用 追-主头像库(游戏)";
+constexpr char16_t kDocumentsCaption[] = u"使用 追-备头像库(文档)";
+constexpr char16_t kNoGameLine[] = u"\n（注册表中没有游戏）";
+
+}  // namespace
 
 ChoiceWindow::ChoiceWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
+    setObjectName(u"Form4"_s);
     setWindowTitle(u"-"_s);
     setFixedSize(161, 175);  // 2415 x 2625 twips
-    game_ = new QPushButton(u"使用 追-主头像库(游戏)"_s, this);
-    game_->setGeometry(8, 24, 145, 49);
-    documents_ = new QPushButton(u"使用 追-备头像库(文档)"_s, this);
-    documents_->setGeometry(8, 96, 145, 49);
-    connect(game_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Game); });
-    connect(documents_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Documents); });
+    gameButton_ = platform::MakeControl<QPushButton>(this, u"PushButton1"_s, {8, 24, 145, 49}, QString::fromUtf16(kGameCaption));
+    documentsButton_ = platform::MakeControl<QPushButton>(this, u"PushButton2"_s, {8, 96, 145, 49},
+                                                    QString::fromUtf16(kDocumentsCaption));
+    connect(gameButton_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Game); });
+    connect(documentsButton_, &QPushButton::clicked, this, [this] { emit chosen(config::AddedLibraryChoice::Documents); });
 }
 
 QPushButton* ChoiceWindow::button(config::AddedLibraryChoice choice) const
 {
-    return choice == config::AddedLibraryChoice::Game ? game_ : documents_;
+    return choice == config::AddedLibraryChoice::Game ? gameButton_ : documentsButton_;
+}
+
+void ChoiceWindow::setGameFound(bool found)
+{
+    const QString tail = found ? QString() : QString::fromUtf16(kNoGameLine);
+    gameButton_->setText(QString::fromUtf16(kGameCaption) + tail);
+    documentsButton_->setText(QString::fromUtf16(kDocumentsCaption) + tail);
+    gameButton_->setEnabled(found);
+    documentsButton_->setEnabled(found);
 }
 
 void ChoiceWindow::closeEvent(QCloseEvent* event)

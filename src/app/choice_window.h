@@ -16,6 +16,9 @@ public:
     explicit ChoiceWindow(QWidget* parent = nullptr);
 
     QPushButton* button(config::AddedLibraryChoice choice) const;
+    // Both choices take the game folder from the registry: without it (a demo installation, a
+    // game not installed in this prefix) the buttons say so and cannot be pressed.
+    void setGameFound(bool found);
 
 signals:
     void chosen(kao::config::AddedLibraryChoice choice);
@@ -24,8 +27,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* game_;
-    QPushButton* documents_;
+    QPushButton* gameButton_;
+    QPushButton* documentsButton_;
 };
 
 }  // namespace kao::app

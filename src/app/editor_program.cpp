@@ -16,7 +16,9 @@
 #include "cutter/cutting_window.h"
 #include "cutter/imaging.h"
 #include "editor/colour_window.h"
+#include "editor/editor_model.h"
 #include "editor/editor_window.h"
+#include "editor/library_presence.h"
 #include "picture/artwork.h"
 #include "platform/common_options.h"
 #include "platform/dialogs.h"
@@ -25,7 +27,6 @@
 #include "platform/program_folder.h"
 #include "platform/translations.h"
 #include "platform/widgets/widget_dialogs.h"
-#include "text/caption_table.h"
 #include "text/code_tables.h"
 #include "text/names.h"
 
@@ -56,8 +57,8 @@ public:
         program_.browser().activateWindow();
         program_.choiceWindow().show();
     }
-    void hidePreview() override { program_.browser().hidePreview(); }
-    void endProgram() override { program_.exit(); }
+    void hidePreview() override { program_.browser().dismissPreview(); }
+    void endProgram() override { program_.end(1); }
 
 private:
     EditorProgram& program_;
@@ -65,7 +66,7 @@ private:
 
 ProgramHooks DefaultProgramHooks()
 {
-    return {[] { return platform::StartSettingsTool(); }, [] { QCoreApplication::exit(0); }};
+    return {[] { return platform::StartSettingsTool(); }, [](int exitCode) { QCoreApplication::exit(exitCode); }};
 }
 
 EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
@@ -76,6 +77,7 @@ EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
       choice_(std::make_unique<ChoiceWindow>()),
       host_(std::make_unique<Host>(*this))
 {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     browser_->setChoiceWindow(choice_.get());
     browser_->setEditorFactory([this] { return static_cast<browser::PortraitEditor*>(&editorWindow()); });
     connect(browser_.get(), &browser::BrowserWindow::scriptSwitched, this, &EditorProgram::switchEditorScript);
@@ -92,10 +94,15 @@ editor::EditorWindow& EditorProgram::editorWindow()
         editor::EditorTools tools;
         tools.colour = [](editor::SlotTarget& target, QWidget* window) { editor::OpenColourWindow(target, window); };
         tools.cut = [](const QString& path, editor::SlotTarget& target) { return cutter::OpenCuttingWindow(path, target); };
-        // The editor holds the imaging service from its making until its exit button.
-        if (auto token = cutter::StartImagingOrEndProgram())
+        tools.cuttingWindow = [] { return static_cast<QWidget*>(cutter::OpenedCuttingWindow()); };
+        // The editor holds the imaging service from its making until its exit button. The browser
+        // asked for the editor, so a failed start is its message.
+        if (auto token = cutter::StartImagingOrReport(browser_.get()))
             tools.stopImaging = [t = *token] { cutter::StopImaging(t); };
-        editor_ = std::make_unique<editor::EditorWindow>(edition_, config::ProgramPaths(), *host_, std::move(tools));
+        else
+            end(1);
+        editorModel_ = std::make_unique<editor::EditorModel>(edition_, config::ProgramPaths(), browser::OpenLibrary());
+        editor_ = std::make_unique<editor::EditorWindow>(*editorModel_, *host_, std::move(tools));
         editor_->setScript(browser_->selectedScript());
     }
     return *editor_;
@@ -104,11 +111,7 @@ editor::EditorWindow& EditorProgram::editorWindow()
 void EditorProgram::switchEditorScript(text::Script script)
 {
     // Setting the editor's captions makes the window if it does not exist, without showing it.
-    editor::EditorWindow& e = editorWindow();
-    for (const text::Caption& c : text::CaptionTable(edition_))
-        if (c.window == text::CaptionWindow::Editor)
-            e.setCaption(c.control, QString::fromStdString(text::CaptionText(c, script, text::ProgramCodeTables())));
-    e.setScript(script);
+    editorWindow().switchScript(script);
 }
 
 void EditorProgram::setEditorFactory(std::function<browser::PortraitEditor*()> factory)
@@ -120,10 +123,10 @@ void EditorProgram::start(bool withSplash)
 {
     config::ProgramPaths() = config::ResolvePathSet(edition_);
     if (auto rolled = config::RollBackInterruptedSave(config::ProgramPaths()); !rolled)
-        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, Q(rolled.error().message)});
+        Dialogs().ShowMessage(nullptr, {MessageIcon::Error, u"提示"_s, Q(rolled.error().message)});
     else if (*rolled)
-        Dialogs().ShowMessage({MessageIcon::Information, u"提示"_s,
-                               u"上次保存头像时程序被中断，头像库已恢复为保存前的内容。"_s});
+        Dialogs().ShowMessage(nullptr, {MessageIcon::Information, u"提示"_s,
+                                        u"上次保存头像时程序被中断，头像库已恢复为保存前的内容。"_s});
     if (!withSplash) {
         afterSplash();
         return;
@@ -144,19 +147,11 @@ void EditorProgram::afterSplash()
 
 bool EditorProgram::CheckLibraries()
 {
-    const config::PathSet& p = config::ProgramPaths();
-    for (const auto& set : {p.mainLibrary, p.addedLibrary}) {
-        // All three are asked, M first, before the set is judged.
-        bool present = true;
-        for (PortraitSize size : {PortraitSize::M, PortraitSize::L, PortraitSize::S})
-            present = platform::IsFilePresent(set[static_cast<int>(size)]) && present;
-        if (present) continue;
-        Dialogs().ShowMessage({MessageIcon::None, std::nullopt, u"主头像库没有找到,准备启动配置工具！"_s});
-        startSettingsTool();
-        end();
-        return false;
-    }
-    return true;
+    if (editor::CheckLibraryPresence(config::ProgramPaths()).complete()) return true;
+    Dialogs().ShowMessage(browser_.get(), {MessageIcon::None, std::nullopt, u"主头像库没有找到,准备启动配置工具！"_s});
+    startSettingsTool();
+    end();
+    return false;
 }
 
 bool EditorProgram::loadBrowser()
@@ -167,18 +162,29 @@ bool EditorProgram::loadBrowser()
     if (!CheckLibraries()) return false;
 
     text::LoadedNames names = text::LoadNameList(FsPath(platform::ProgramFolder()));
-    if (names.problem) Dialogs().ShowMessage({MessageIcon::Warning, u"提示"_s, Q(names.problem->message)});
+    if (names.problem) Dialogs().ShowMessage(browser_.get(), {MessageIcon::Warning, u"提示"_s, Q(names.problem->message)});
     model_->setNames(std::move(names.names));
     model_->resetForLoad();
     browser::OpenLibrary().open(config::ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
     browser_->selectCategory(0);
+    choice_->setGameFound(!config::RegistryGameFolder(edition_).isEmpty());
     choice_->show();
     return true;
 }
 
 void EditorProgram::choose(config::AddedLibraryChoice choice)
 {
-    config::ApplyLibraryFolders(config::ProgramPaths(), config::ResolveLibraryFolders(edition_, choice));
+    // The other set is checked before anything changes: a set with files missing is not taken,
+    // and the program goes on with the one it has.
+    config::PathSet chosen = config::ProgramPaths();
+    config::ApplyLibraryFolders(chosen, config::ResolveLibraryFolders(edition_, choice));
+    if (const auto presence = editor::CheckLibraryPresence(chosen); !presence.complete()) {
+        Dialogs().ShowMessage(choice_.get(), {MessageIcon::Warning, u"提示"_s,
+                                              u"没有找到以下头像库文件，仍使用当前的头像库：\n"_s +
+                                                  presence.missing.join(u'\n')});
+        return;
+    }
+    config::ProgramPaths() = chosen;
     model_->setReloading(true);
     browser_->hide();
     if (!loadBrowser()) return;
@@ -192,16 +198,17 @@ void EditorProgram::choose(config::AddedLibraryChoice choice)
 void EditorProgram::startSettingsTool()
 {
     if (auto s = hooks_.startSettingsTool(); !s)
-        Dialogs().ShowMessage({MessageIcon::Error, u"提示"_s, u"无法启动配置工具："_s + Q(s.error().message)});
+        Dialogs().ShowMessage(browser_.get(),
+                              {MessageIcon::Error, u"提示"_s, u"无法启动配置工具："_s + Q(s.error().message)});
 }
 
 void EditorProgram::exit() { end(); }
 
-void EditorProgram::end()
+void EditorProgram::end(int exitCode)
 {
     ended_ = true;
-    browser_->hidePreview();
-    if (hooks_.quit) hooks_.quit();
+    browser_->dismissPreview();
+    if (hooks_.quit) hooks_.quit(exitCode);
 }
 
 namespace {

@@ -18,6 +18,7 @@ class PortraitEditor;
 }  // namespace kao::browser
 
 namespace kao::editor {
+class EditorModel;
 class EditorWindow;
 }
 
@@ -29,10 +30,13 @@ class SplashWindow;
 // What the program asks of the system, replaceable in tests.
 struct ProgramHooks {
     std::function<Status()> startSettingsTool;
-    std::function<void()> quit;
+    std::function<void(int exitCode)> quit;
 };
 ProgramHooks DefaultProgramHooks();
 
+// The program ends when it says so (the exit button, the library check, a failed imaging start),
+// never because the last visible window closed: while the editor works the browser is only hidden,
+// and a closing message box is not the end of anything.
 class EditorProgram : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +69,7 @@ public:
 private:
     bool CheckLibraries();
     void afterSplash();
-    void end();
+    void end(int exitCode = 0);
     void switchEditorScript(text::Script script);
 
     class Host;
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<ChoiceWindow> choice_;
     std::unique_ptr<SplashWindow> splash_;
     std::unique_ptr<Host> host_;
+    std::unique_ptr<editor::EditorModel> editorModel_;
     std::unique_ptr<editor::EditorWindow> editor_;
     bool ended_ = false;
 };

@@ -5,12 +5,16 @@
 #include <QScreen>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace kao::app {
 
 SplashWindow::SplashWindow(const QImage& picture, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), picture_(picture), timer_(new QTimer(this))
 {
+    setObjectName(u"Form2"_s);
     setFixedSize(542, 234);
+    timer_->setObjectName(u"Timer1"_s);
     timer_->setSingleShot(true);
     timer_->setInterval(kTimerMs);
     connect(timer_, &QTimer::timeout, this, &SplashWindow::finish);

@@ -16,6 +16,7 @@ public:
     explicit SplashWindow(const QImage& picture, QWidget* parent = nullptr);
     // Starts the timer; finished() follows after it or after a click, once.
     void start();
+    QTimer* timer() const { return timer_; }
 
 signals:
     void finished();

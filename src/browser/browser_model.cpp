@@ -35,6 +35,18 @@ void BrowserModel::showPage(int page)
     fill(page);
 }
 
+QString BrowserModel::label(int cg) const
+{
+    return QString::fromStdString(text::CellLabel(names_, currentCategory_, cg, script_, text::ProgramCodeTables()));
+}
+
+void BrowserModel::setScript(text::Script script)
+{
+    script_ = script;
+    for (GridCell& cell : cells_)
+        if (cell.cg) cell.label = label(*cell.cg);
+}
+
 void BrowserModel::fill(int page)
 {
     const auto lock = LockForReading({path(PortraitSize::M)});
@@ -47,9 +59,9 @@ void BrowserModel::fill(int page)
         cell = GridCell{};
         cell.cg = game::CellCg(row, page, j);
         if (!cell.cg) continue;
-        cell.label = QString::fromStdString(
-            text::CellLabel(names_, currentCategory_, *cell.cg, script_, text::ProgramCodeTables()));
-        cell.picture = reader_.read(*cell.cg);
+        cell.label = label(*cell.cg);
+        cell.inFile = reader_.has(*cell.cg);
+        if (cell.inFile) cell.picture = reader_.read(*cell.cg);
     }
 }
 
@@ -66,7 +78,7 @@ int BrowserModel::pageCount() const { return game::PageCount(*game::CategoryAt(e
 
 std::optional<int> BrowserModel::cellCg(int cell) const
 {
-    if (cell < 0 || cell >= game::kCellCount) return std::nullopt;
+    if (cell < 0 || cell >= game::kCellCount || !cells_[cell].inFile) return std::nullopt;
     return cells_[cell].cg;
 }
 

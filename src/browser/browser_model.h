@@ -20,6 +20,7 @@ namespace kao::browser {
 
 struct GridCell {
     std::optional<int> cg;  // nothing: the cell stays empty on this page
+    bool inFile = false;    // the set's M file has an entry for the CG (a short file has none)
     QImage picture;         // null when the entry could not be read
     QString label;          // the name rule's text in the selected script
 };
@@ -53,6 +54,8 @@ public:
     int currentPage() const { return currentPage_; }
     int pageCount() const;
     const std::array<GridCell, game::kCellCount>& cells() const { return cells_; }
+    // The CG of a cell that shows a portrait of the file: nothing for a cell past the category's
+    // end or past the end of the file, which previews, selects and opens nothing.
     std::optional<int> cellCg(int cell) const;
     LibrarySet currentSet() const { return game::LibrarySetOfRow(edition_, currentCategory_); }
     game::SaveTarget saveTarget() const { return saveTarget_; }
@@ -77,17 +80,15 @@ public:
     std::optional<std::pair<int, int>> placeOf(int cg) const;
 
     text::Script script() const { return script_; }
-    // Sets the script of labels filled from now on; the window converts those already shown.
-    void setScript(text::Script script) { script_ = script; }
-    // Relabels the cells in place with a conversion (the script switch's GbToBig5 or Big5ToGb).
-    template <typename Convert>
-    void convertLabels(Convert&& convert)
-    {
-        for (GridCell& c : cells_) c.label = convert(c.label);
-    }
+    // The script switch: the labels shown and those filled from now on follow the script. Labels
+    // are made from the name list again rather than converted back, so that the simplified script
+    // shows the list's names exactly, also where several of them share one traditional form.
+    void setScript(text::Script script);
 
 private:
     void fill(int page);
+    // The name rule's label of a CG of the current category, in the current script.
+    QString label(int cg) const;
     QString path(PortraitSize size) const { return paths_.library(currentSet(), size); }
 
     Edition edition_;

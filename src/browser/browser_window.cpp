@@ -11,12 +11,14 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <utility>
+
+#include "browser/captions.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "game/edition_profile.h"
 #include "platform/dialogs.h"
-#include "text/caption_table.h"
-#include "text/qstring_text.h"
+#include "platform/widgets/controls.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,9 @@ namespace {
 constexpr int kPreviewFollowMs = 16;
 constexpr int kDockMs = 500;
 
+using platform::ControlName;
+using platform::MakeControl;
+
 QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 }  // namespace
@@ -35,40 +40,35 @@ QString BrowserCaption(Edition edition) { return U(game::ProfileOf(edition).brow
 
 BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
+    setObjectName(u"Form_CGBR"_s);
     setWindowTitle(BrowserCaption(model.edition()));
     setFixedSize(1000, 809);
 
-    comCg_ = new QComboBox(this);
-    comCg_->setGeometry(0, 0, 177, 24);
-    for (const game::CategoryRow& row : model.categories()) comCg_->addItem(U(row.label));
-    comCg_->setCurrentIndex(-1);
-    connect(comCg_, &QComboBox::currentIndexChanged, this, &BrowserWindow::showCategory);
+    categoryList_ = MakeControl<QComboBox>(this, u"Com_CG"_s, {0, 0, 177, 24});
+    for (const game::CategoryRow& row : model.categories()) categoryList_->addItem(U(row.label));
+    categoryList_->setCurrentIndex(-1);
+    connect(categoryList_, &QComboBox::currentIndexChanged, this, &BrowserWindow::showCategory);
+    connect(categoryList_, &QComboBox::activated, this, &BrowserWindow::categoryActivated);
 
     static const char16_t* const kPageCaptions[game::kPageButtonCount] = {u"①", u"②", u"③", u"④", u"⑤", u"⑥"};
     for (int k = 0; k < game::kPageButtonCount; ++k) {
-        pageButtons_[k] = new QPushButton(QString::fromUtf16(kPageCaptions[k]), this);
-        pageButtons_[k]->setGeometry(176 + 32 * k, 0, 25, 25);
+        pageButtons_[k] = MakeControl<QPushButton>(this, ControlName(u"Cmd_CGPG", k), {176 + 32 * k, 0, 25, 25},
+                                                   QString::fromUtf16(kPageCaptions[k]));
         connect(pageButtons_[k], &QPushButton::clicked, this, [this, k] { showPage(k); });
     }
 
-    txSer_ = new QLineEdit(this);
-    txSer_->setGeometry(368, 0, 113, 22);
-    command1_ = new QPushButton(u"搜索史武将"_s, this);
-    command1_->setGeometry(488, 0, 89, 21);
-    connect(command1_, &QPushButton::clicked, this, &BrowserWindow::search);
+    searchText_ = MakeControl<QLineEdit>(this, u"tx_ser"_s, {368, 0, 113, 22});
+    searchButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {488, 0, 89, 21}, u"搜索史武将"_s);
+    connect(searchButton_, &QPushButton::clicked, this, &BrowserWindow::search);
 
-    auto* frame = new QGroupBox(this);
-    frame->setGeometry(792, 0, 209, 25);
-    frame->setFlat(true);
-    msgOp_[0] = new QRadioButton(u"简体"_s, frame);
-    msgOp_[1] = new QRadioButton(u"BIG5"_s, frame);
-    msgOp_[0]->setGeometry(8, 2, 80, 21);
-    msgOp_[1]->setGeometry(100, 2, 80, 21);
-    msgOp_[0]->setChecked(true);
-    for (QRadioButton* b : msgOp_) connect(b, &QRadioButton::clicked, this, &BrowserWindow::switchScript);
+    scriptFrame_ = MakeControl<QGroupBox>(this, u"Frame1"_s, {792, 0, 209, 25});
+    scriptFrame_->setFlat(true);
+    scriptButtons_[0] = MakeControl<QRadioButton>(scriptFrame_, ControlName(u"MsgOP", 0), {8, 2, 80, 21}, u"简体"_s);
+    scriptButtons_[1] = MakeControl<QRadioButton>(scriptFrame_, ControlName(u"MsgOP", 1), {100, 2, 80, 21}, u"BIG5"_s);
+    scriptButtons_[0]->setChecked(true);
+    for (QRadioButton* b : scriptButtons_) connect(b, &QRadioButton::clicked, this, &BrowserWindow::switchScript);
 
-    grid_ = new PortraitGrid(this);
-    grid_->move(0, 24);
+    grid_ = MakeControl<PortraitGrid>(this, u"Picture1"_s, {0, 24, 1000, 760});
     connect(grid_, &PortraitGrid::cellHovered, this, &BrowserWindow::hoverCell);
     connect(grid_, &PortraitGrid::backgroundHovered, this, &BrowserWindow::hidePreview);
     connect(grid_, &PortraitGrid::cellPressed, this, &BrowserWindow::pressCell);
@@ -76,25 +76,23 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     connect(grid_, &PortraitGrid::pageStep, this, &BrowserWindow::stepPage);
 
     // The bottom row (client y 744) stands inside the grid container, which starts at y 24.
-    settings_ = new QPushButton(u"配置SET.INI"_s, grid_);
-    settings_->setGeometry(624, 720, 97, 25);
-    connect(settings_, &QPushButton::clicked, this, &BrowserWindow::settingsToolRequested);
-    change_ = new QPushButton(u"编辑头像"_s, grid_);
-    change_->setGeometry(744, 720, 97, 25);
-    change_->setEnabled(false);
-    connect(change_, &QPushButton::clicked, this, &BrowserWindow::edit);
-    exit_ = new QPushButton(u"退出"_s, grid_);
-    exit_->setGeometry(864, 720, 97, 25);
-    connect(exit_, &QPushButton::clicked, this, &BrowserWindow::exitRequested);
+    settingsButton_ = MakeControl<QPushButton>(grid_, u"Command2"_s, {624, 720, 97, 25}, u"配置SET.INI"_s);
+    connect(settingsButton_, &QPushButton::clicked, this, &BrowserWindow::settingsToolRequested);
+    editButton_ = MakeControl<QPushButton>(grid_, u"Cmd_Change"_s, {744, 720, 97, 25}, u"编辑头像"_s);
+    editButton_->setEnabled(false);
+    connect(editButton_, &QPushButton::clicked, this, &BrowserWindow::edit);
+    exitButton_ = MakeControl<QPushButton>(grid_, u"PushButton1"_s, {864, 720, 97, 25}, u"退出"_s);
+    connect(exitButton_, &QPushButton::clicked, this, &BrowserWindow::exitRequested);
 
-    path_ = new QLabel(u"-"_s, this);
-    path_->setGeometry(0, 792, 1000, 17);
+    pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17}, u"-"_s);
 
     preview_ = new PreviewWindow(this);
     previewTimer_ = new QTimer(this);
+    previewTimer_->setObjectName(u"Timer1"_s);
     previewTimer_->setInterval(kPreviewFollowMs);
     connect(previewTimer_, &QTimer::timeout, this, &BrowserWindow::movePreview);
     dockTimer_ = new QTimer(this);
+    dockTimer_->setObjectName(u"Timer2"_s);
     dockTimer_->setInterval(kDockMs);
     connect(dockTimer_, &QTimer::timeout, this, &BrowserWindow::dockChoiceWindow);
     dockTimer_->start();
@@ -102,24 +100,34 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
 
 void BrowserWindow::selectCategory(int index)
 {
-    if (comCg_->currentIndex() == index) comCg_->setCurrentIndex(-1);
-    comCg_->setCurrentIndex(index);
+    if (categoryList_->currentIndex() == index) categoryList_->setCurrentIndex(-1);
+    categoryList_->setCurrentIndex(index);
+    indexJustChanged_ = false;  // no activation follows a change made here
 }
 
-void BrowserWindow::setPathLabel(const QString& text) { path_->setText(text); }
+void BrowserWindow::setPathLabel(const QString& text) { pathLabel_->setText(text); }
 
 void BrowserWindow::showCategory(int index)
 {
-    hidePreview();
+    // A user's choice of another entry changes the index and then activates it, in one call.
+    indexJustChanged_ = true;
+    QTimer::singleShot(0, this, [this] { indexJustChanged_ = false; });
+    dismissPreview();
     if (!model_.showCategory(index)) return;
     for (int k = 0; k < game::kPageButtonCount; ++k) pageButtons_[k]->setVisible(k < model_.pageCount());
-    refreshGrid();
+    showFilledPage();
+}
+
+void BrowserWindow::categoryActivated(int index)
+{
+    if (std::exchange(indexJustChanged_, false)) return;
+    showCategory(index);
 }
 
 void BrowserWindow::showPage(int page)
 {
     model_.showPage(page);
-    refreshGrid();
+    showFilledPage();
 }
 
 void BrowserWindow::stepPage(int step)
@@ -138,6 +146,13 @@ void BrowserWindow::keyPressEvent(QKeyEvent* event)
 }
 
 void BrowserWindow::refreshGrid() { grid_->setCells(model_.cells()); }
+
+void BrowserWindow::showFilledPage()
+{
+    refreshGrid();
+    // The search frame marks the hit on the page it was placed on, never a cell of another fill.
+    grid_->setHighlight(PortraitGrid::kNoHighlight);
+}
 
 void BrowserWindow::redrawCurrentCell()
 {
@@ -158,8 +173,13 @@ void BrowserWindow::hoverCell(int cell)
 
 void BrowserWindow::hidePreview()
 {
-    preview_->hide();
+    dismissPreview();
     previewShown_ = false;
+}
+
+void BrowserWindow::dismissPreview()
+{
+    preview_->hide();
     previewTimer_->stop();
 }
 
@@ -179,7 +199,7 @@ void BrowserWindow::pressCell(int cell)
     auto portrait = model_.press(cell);
     if (!portrait) return;
     if (PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
-    change_->setEnabled(true);
+    editButton_->setEnabled(true);
 }
 
 void BrowserWindow::doubleClickCell(int cell)
@@ -187,7 +207,7 @@ void BrowserWindow::doubleClickCell(int cell)
     if (!model_.cellCg(cell)) return;
     pressCell(cell);
     if (PortraitEditor* e = editor()) e->ShowEditor();
-    hidePreview();
+    dismissPreview();
     hide();
     if (choiceWindow_) choiceWindow_->hide();
 }
@@ -195,7 +215,7 @@ void BrowserWindow::doubleClickCell(int cell)
 void BrowserWindow::edit()
 {
     if (model_.selectedPortrait() == -1) {
-        platform::Dialogs().ShowMessage({platform::MessageIcon::Error, u"提示"_s, u"请选择要编辑的头像!"_s});
+        platform::Dialogs().ShowMessage(this, {platform::MessageIcon::Error, u"提示"_s, u"请选择要编辑的头像!"_s});
         return;
     }
     if (PortraitEditor* e = editor()) {
@@ -206,7 +226,7 @@ void BrowserWindow::edit()
 
 void BrowserWindow::search()
 {
-    const auto hit = model_.search(txSer_->text());
+    const auto hit = model_.search(searchText_->text());
     if (!hit) return;
     selectCategory(hit->row);
     // Turn to the page that holds the hit and frame its cell, as a user searching expects.
@@ -218,17 +238,7 @@ void BrowserWindow::search()
 
 text::Script BrowserWindow::selectedScript() const
 {
-    return msgOp_[1]->isChecked() ? text::Script::Traditional : text::Script::Simplified;
-}
-
-bool BrowserWindow::setCaption(std::string_view control, int index, const QString& text)
-{
-    if (control == "Command1") command1_->setText(text);
-    else if (control == "Cmd_CGPG" && index >= 0 && index < game::kPageButtonCount) pageButtons_[index]->setText(text);
-    else if (control == "Cmd_Change") change_->setText(text);
-    else if (control == "Com_CG" && index >= 0 && index < comCg_->count()) comCg_->setItemText(index, text);
-    else return false;
-    return true;
+    return scriptButtons_[1]->isChecked() ? text::Script::Traditional : text::Script::Simplified;
 }
 
 void BrowserWindow::switchScript()
@@ -237,15 +247,9 @@ void BrowserWindow::switchScript()
     // Clicking the button already selected must not convert the labels a second time.
     if (script == shownScript_) return;
     shownScript_ = script;
-    for (const text::Caption& c : text::CaptionTable(model_.edition()))
-        if (c.window == text::CaptionWindow::Browser)
-            setCaption(c.control, c.index, U(text::CaptionText(c, script, text::ProgramCodeTables())));
+    ApplyCaptions(*this, text::CaptionWindow::Browser, model_.edition(), script);
     emit scriptSwitched(script);
     model_.setScript(script);
-    if (script == text::Script::Traditional)
-        model_.convertLabels([](const QString& s) { return text::GbToBig5(s); });
-    else
-        model_.convertLabels([](const QString& s) { return text::Big5ToGb(s); });
     refreshGrid();
 }
 

@@ -12,6 +12,7 @@
 #include "text/script.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,27 +43,30 @@ public:
     void setPathLabel(const QString& text);
     // A save has rewritten the current portrait: draw its cell again.
     void redrawCurrentCell();
-    // Sets a control of the caption table (name and index as the table has them).
-    bool setCaption(std::string_view control, int index, const QString& text);
     text::Script selectedScript() const;
 
-    // The controls, for the program and its tests.
-    QComboBox* categoryList() const { return comCg_; }
+    // The controls, for the program and its tests; each carries its described name as objectName.
+    QComboBox* categoryList() const { return categoryList_; }
     QPushButton* pageButton(int k) const { return pageButtons_[k]; }
-    QLineEdit* searchText() const { return txSer_; }
-    QPushButton* searchButton() const { return command1_; }
-    QRadioButton* scriptButton(int i) const { return msgOp_[i]; }
+    QLineEdit* searchText() const { return searchText_; }
+    QPushButton* searchButton() const { return searchButton_; }
+    QGroupBox* scriptFrame() const { return scriptFrame_; }
+    QRadioButton* scriptButton(int i) const { return scriptButtons_[i]; }
     PortraitGrid* grid() const { return grid_; }
-    QPushButton* exitButton() const { return exit_; }
-    QPushButton* settingsButton() const { return settings_; }
-    QPushButton* editButton() const { return change_; }
-    QLabel* pathLabel() const { return path_; }
+    QPushButton* exitButton() const { return exitButton_; }
+    QPushButton* settingsButton() const { return settingsButton_; }
+    QPushButton* editButton() const { return editButton_; }
+    QLabel* pathLabel() const { return pathLabel_; }
     PreviewWindow* preview() const { return preview_; }
     bool previewShown() const { return previewShown_; }
 
     // Docks the choice window: its right edge on the browser's left edge, tops level.
     void dockChoiceWindow();
+    // The pointer crossed the background: the preview goes, and the next cell shows its own.
     void hidePreview();
+    // A category change, a double click or the editor put the preview away without re-arming it:
+    // the next preview appears only after the pointer has crossed the background.
+    void dismissPreview();
 
 signals:
     void exitRequested();
@@ -76,10 +80,14 @@ protected:
 
 private:
     void showCategory(int index);
+    // The list's activation: the entry shown already is shown again, from page ①.
+    void categoryActivated(int index);
     void showPage(int page);
     // The next or previous page of the category, if it has one (wheel, Page Up/Down).
     void stepPage(int step);
     void refreshGrid();
+    // After a fill: the new cells, without the search frame.
+    void showFilledPage();
     void hoverCell(int cell);
     void pressCell(int cell);
     void doubleClickCell(int cell);
@@ -94,20 +102,24 @@ private:
     PortraitEditor* editor_ = nullptr;
     QWidget* choiceWindow_ = nullptr;
 
-    QComboBox* comCg_;
+    QComboBox* categoryList_;
     std::array<QPushButton*, game::kPageButtonCount> pageButtons_{};
-    QLineEdit* txSer_;
-    QPushButton* command1_;
-    std::array<QRadioButton*, 2> msgOp_{};
+    QLineEdit* searchText_;
+    QPushButton* searchButton_;
+    QGroupBox* scriptFrame_;
+    std::array<QRadioButton*, 2> scriptButtons_{};
     PortraitGrid* grid_;
-    QPushButton* exit_;
-    QPushButton* settings_;
-    QPushButton* change_;
-    QLabel* path_;
+    QPushButton* exitButton_;
+    QPushButton* settingsButton_;
+    QPushButton* editButton_;
+    QLabel* pathLabel_;
     PreviewWindow* preview_;
     QTimer* previewTimer_;
     QTimer* dockTimer_;
     bool previewShown_ = false;
+    // The list changed its index in this turn of the event loop: the activation that follows
+    // has been shown by the change already.
+    bool indexJustChanged_ = false;
     text::Script shownScript_ = text::Script::Simplified;
 };
 

@@ -71,6 +71,7 @@ void PortraitGrid::paintEvent(QPaintEvent*)
         if (!pictures_[j].isNull()) p.drawImage(CellRect(j), pictures_[j]);
         if (!labels_[j].isEmpty()) p.drawText(LabelRect(j), Qt::AlignLeft | Qt::AlignVCenter, labels_[j]);
     }
+    if (highlight_ == kNoHighlight) return;
     p.setPen(QPen(QColor(255, 60, 60), 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(HighlightRect(highlight_));

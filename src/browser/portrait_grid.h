@@ -22,8 +22,11 @@ class PortraitGrid : public QWidget {
 public:
     explicit PortraitGrid(QWidget* parent = nullptr);
 
+    static constexpr int kNoHighlight = -1;
+
     // Shows the model's cells as they are now.
     void setCells(const std::array<GridCell, game::kCellCount>& cells);
+    // Frames a cell, or none with kNoHighlight.
     void setHighlight(int cell);
     int highlight() const { return highlight_; }
     // The cell under a point, or -1.
@@ -48,7 +51,7 @@ private:
     QImage background_;
     std::array<QImage, game::kCellCount> pictures_;
     std::array<QString, game::kCellCount> labels_;
-    int highlight_ = 0;
+    int highlight_ = kNoHighlight;
 };
 
 }  // namespace kao::browser

@@ -40,6 +40,11 @@ void PortraitReader::forget()
     current_ = nullptr;
 }
 
+bool PortraitReader::has(int cg) const
+{
+    return library_.isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < library_.tables().entryPos.size();
+}
+
 QImage PortraitReader::read(int cg)
 {
     if (!current_ || !current_->read(cg, grid_) || grid_.width == 0 || grid_.height == 0) return {};

@@ -35,6 +35,8 @@ public:
     void forget();
     bool isOpen() const { return current_ != nullptr; }
 
+    // Whether the open file's tables have an entry for the CG at all.
+    bool has(int cg) const;
     // The visible picture of a CG of the open file, upright; a null image when it cannot be read.
     QImage read(int cg);
 

@@ -9,8 +9,9 @@ using namespace Qt::StringLiterals;
 namespace kao::browser {
 namespace {
 
-// PIC3(0..2) and lb_CGNUM, from their twips (15 to a pixel).
-const QRect kBoxes[3] = {{9, 8, 239, 239}, {256, 8, 96, 120}, {257, 188, 60, 60}};
+// PIC3(0..2) and lb_CGNUM, from their twips (15 to a pixel). The L box's 3580 twips are a third
+// of a pixel short of the picture: it takes the 240 pixels 1:1 rather than a blurred 239.
+const QRect kBoxes[3] = {{9, 8, 240, 240}, {256, 8, 96, 120}, {257, 188, 60, 60}};
 const QRect kLabel{256, 152, 160, 20};
 
 }  // namespace
@@ -18,6 +19,7 @@ const QRect kLabel{256, 152, 160, 20};
 PreviewWindow::PreviewWindow(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint), background_(picture::PreviewBackground())
 {
+    setObjectName(u"Form_3CGBR"_s);
     setFixedSize(422, 254);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(235.0 / 255.0);

@@ -5,6 +5,7 @@
 #include "game/edition_profile.h"
 #include "platform/paths.h"
 #include "platform/personal_folder.h"
+#include "platform/prefix_search.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 
@@ -43,6 +44,12 @@ QString RegistryGameFolder(Edition edition)
     return folder.isEmpty() ? folder : platform::LocalPath(folder);
 }
 
+QString ChooseGamePrefix(Edition edition)
+{
+    return platform::ChooseWinePrefix(InstallRegistryKey(edition), QString::fromUtf16(kInstallValueName))
+        .value_or(QString());
+}
+
 QString UnderDocuments(const QString& tail)
 {
     return platform::LocalPath(TrimBlanks(platform::GetMyDocumentsPath()) + tail);
@@ -62,6 +69,7 @@ PathSet ResolvePathSet(Edition edition, const QString& settingsPath, platform::D
 {
     PathSet paths;
     if (PathModeOf(AutoReadPath(settingsPath, dialogs)) == PathMode::Registry) {
+        paths.winePrefix = ChooseGamePrefix(edition);
         paths.gameFolder = RegistryGameFolder(edition);
         paths.addedFolder = paths.gameFolder;
         paths.editDataPath = UnderDocuments(QString::fromUtf16(kDocumentsEditData));

@@ -17,6 +17,9 @@ struct PathSet {
     QString editDataPath;  // the game's EDATA000.13S
     std::array<QString, 3> mainLibrary;   // by PortraitSize: L, M, S
     std::array<QString, 3> addedLibrary;  // by PortraitSize: L, M, S
+    // The Wine prefix whose registry gave the game folder; empty in manual mode and when no
+    // prefix holds the edition's key.
+    QString winePrefix;
 
     const QString& library(LibrarySet set, PortraitSize size) const;
 };
@@ -39,6 +42,9 @@ inline constexpr char16_t kInstallValueName[] = u"InstallInfo";
 
 // The game folder the installer recorded, blanks trimmed, as a native path.
 QString RegistryGameFolder(Edition edition);
+// Registry mode's choice of the Wine prefix that holds the edition's key, which then stands in for
+// the registry and the personal folder; empty when none holds it.
+QString ChooseGamePrefix(Edition edition);
 // The personal folder, blanks trimmed, followed by a Windows-style tail, as a native path.
 QString UnderDocuments(const QString& tail);
 
@@ -48,7 +54,9 @@ void FormLibraryPaths(PathSet& paths);
 
 // Resolves the whole path set as at start-up from the settings file at settingsPath. Set.ini
 // values are native paths; a drive-letter path there maps through the Wine prefix like a
-// registry value. An unreadable file shows one warning per key read: five in all.
+// registry value. An unreadable file shows one warning per key read: five in all. Registry mode
+// first chooses the Wine prefix that holds the edition's key (platform/prefix_search.h); manual
+// mode searches none.
 PathSet ResolvePathSet(Edition edition, const QString& settingsPath, platform::DialogService& dialogs);
 // The same with the settings file in the program folder and the program-wide dialog service.
 PathSet ResolvePathSet(Edition edition);

@@ -25,8 +25,9 @@ std::optional<QString> LookUp(const QString& path, QStringView key, platform::Di
 {
     const std::optional<QString> text = LoadSettingsText(TrimBlanks(path));
     if (!text) {
-        dialogs.ShowMessage({platform::MessageIcon::Warning, std::nullopt, u"无法加载配置文件！"_s + path,
-                             platform::MessageButtons::Ok});
+        // Read before any window exists: the box has no owner to ask for it.
+        dialogs.ShowMessage(nullptr, {platform::MessageIcon::Warning, std::nullopt, u"无法加载配置文件！"_s + path,
+                                      platform::MessageButtons::Ok});
         return std::nullopt;
     }
     return FindSettingLine(*text, key);

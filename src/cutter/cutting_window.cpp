@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "platform/dialogs.h"
+#include "platform/widgets/controls.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,10 +40,13 @@ constexpr QPoint kPreviewPlaces[editor::kSlotCount] = {{760, 32}, {760, 312}, {9
 // Previews show their picture inside a one-pixel border.
 constexpr int kPreviewBorder = 1;
 
-QString Indexed(const char16_t* control, int i)
+QSize PreviewOuterSize(int k)
 {
-    return QString::fromUtf16(control) + u'(' + QString::number(i) + u')';
+    return editor::SlotSize(k) + QSize(2 * kPreviewBorder, 2 * kPreviewBorder);
 }
+
+using platform::ControlName;
+using platform::MakeControl;
 
 float Twips(int pixels)
 {
@@ -124,8 +128,7 @@ class PreviewBox : public QWidget {
 public:
     PreviewBox(const CutterModel& model, int k, QWidget* parent) : QWidget(parent), model_(model), k_(k)
     {
-        const QSize inner = editor::SlotSize(k);
-        setFixedSize(inner.width() + 2 * kPreviewBorder, inner.height() + 2 * kPreviewBorder);
+        setFixedSize(PreviewOuterSize(k));
     }
 
 protected:
@@ -146,7 +149,8 @@ Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
 {
     QPointer<CuttingWindow>& window = TheWindow();
     if (!window) {
-        Result<ImagingToken> token = StartImagingOrEndProgram();
+        // The editor asks for the window: a failed start is its message.
+        Result<ImagingToken> token = StartImagingOrReport(dynamic_cast<QWidget*>(&target));
         if (!token) return token.error();
         window = new CuttingWindow(*token, target);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -195,31 +199,23 @@ CuttingWindow::~CuttingWindow()
 
 void CuttingWindow::BuildViewport()
 {
-    picture2_ = new QWidget(this);
-    picture2_->setObjectName(u"Picture2"_s);
-    picture2_->setGeometry(kViewportRect);
-    picture2_->setAutoFillBackground(true);
-    QPalette dark = picture2_->palette();
+    viewport_ = MakeControl<QWidget>(this, u"Picture2"_s, kViewportRect);
+    viewport_->setAutoFillBackground(true);
+    QPalette dark = viewport_->palette();
     dark.setColor(QPalette::Window, kViewportColour);
-    picture2_->setPalette(dark);
+    viewport_->setPalette(dark);
 
     // The canvas shows left of and above the scroll bars only, not in the gaps round them.
-    auto* canvasArea = new QWidget(picture2_);
-    canvasArea->setGeometry(0, 0, kVerticalScrollRect.left(), kHorizontalScrollRect.top());
-    picture1_ = new CanvasBox(model_, canvasArea);
-    picture1_->setObjectName(u"Picture1"_s);
-    picture1_->setGeometry(0, 0, 0, 0);
+    const QRect canvasArea(0, 0, kVerticalScrollRect.left(), kHorizontalScrollRect.top());
+    auto* canvasClip = new QWidget(viewport_);
+    canvasClip->setGeometry(canvasArea);
+    // The canvas, the rectangle and the frames take their places from the model once it shows.
+    canvas_ = MakeControl<CanvasBox>(canvasClip, u"Picture1"_s, QRect(), model_);
+    manualRectangle_ = MakeControl<OutlineBox>(canvas_, u"MTSP"_s, QRect());
+    for (int k = 0; k < editor::kSlotCount; ++k)
+        fixedFrames_[k] = MakeControl<OutlineBox>(canvas_, ControlName(u"SP1", k), QRect());
 
-    mtsp_ = new OutlineBox(picture1_);
-    mtsp_->setObjectName(u"MTSP"_s);
-    for (int k = 0; k < editor::kSlotCount; ++k) {
-        sp1_[k] = new OutlineBox(picture1_);
-        sp1_[k]->setObjectName(Indexed(u"SP1", k));
-    }
-
-    notice_ = new QLabel(picture2_);
-    notice_->setObjectName(u"PictureNotice"_s);
-    notice_->setGeometry(0, 0, kVerticalScrollRect.left(), kHorizontalScrollRect.top());
+    notice_ = MakeControl<QLabel>(viewport_, u"PictureNotice"_s, canvasArea);
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setWordWrap(true);
     QPalette light = notice_->palette();
@@ -228,133 +224,107 @@ void CuttingWindow::BuildViewport()
     notice_->hide();
 
     const auto scrollBar = [this](Qt::Orientation orientation, const QString& name, const QRect& place) {
-        auto* bar = new QScrollBar(orientation, picture2_);
-        bar->setObjectName(name);
-        bar->setGeometry(place);
+        auto* bar = MakeControl<QScrollBar>(viewport_, name, place, orientation);
         bar->setRange(0, kInitialScrollMaximum);
         bar->setSingleStep(kScrollSmallStep);
         bar->setPageStep(kScrollLargeStep);
         return bar;
     };
-    hVS_ = scrollBar(Qt::Vertical, u"hVS"_s, kVerticalScrollRect);
-    hHs_ = scrollBar(Qt::Horizontal, u"hHs"_s, kHorizontalScrollRect);
+    verticalScroll_ = scrollBar(Qt::Vertical, u"hVS"_s, kVerticalScrollRect);
+    horizontalScroll_ = scrollBar(Qt::Horizontal, u"hHs"_s, kHorizontalScrollRect);
 }
 
 void CuttingWindow::BuildControls()
 {
-    const QFont font = this->font();
-    const auto button = [this](QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(name);
-        b->setGeometry(place);
-        return b;
-    };
-    const auto radio = [](QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
-        auto* b = new QRadioButton(caption, parent);
-        b->setObjectName(name);
-        b->setGeometry(place);
-        return b;
-    };
-
     for (int k = 0; k < editor::kSlotCount; ++k) {
-        op_[k] = radio(this, Indexed(u"OP", k), QString::fromUtf16(CutFor(k).caption), kTargetRects[k]);
-        picTmp_[k] = new PreviewBox(model_, k, this);
-        picTmp_[k]->setObjectName(Indexed(u"PicTmp", k));
-        picTmp_[k]->move(kPreviewPlaces[k]);
+        targetButtons_[k] = MakeControl<QRadioButton>(this, ControlName(u"OP", k), kTargetRects[k],
+                                                      QString::fromUtf16(CutFor(k).caption));
+        previews_[k] =
+            MakeControl<PreviewBox>(this, ControlName(u"PicTmp", k), QRect(kPreviewPlaces[k], PreviewOuterSize(k)), model_, k);
     }
-    op_[0]->setChecked(true);
+    targetButtons_[0]->setChecked(true);
 
-    label1_ = new QLabel(u"显示倍数"_s, this);
-    label1_->setObjectName(u"Label1"_s);
-    label1_->setGeometry(760, 448, 48, 12);
-    txBS_ = new QLineEdit(u"1"_s, this);
-    txBS_->setObjectName(u"txBS"_s);
-    txBS_->setGeometry(824, 440, 49, 25);
-    cmdPicBS_ = button(this, u"CmdPicBS"_s, u"显示"_s, {880, 440, 57, 25});
+    zoomCaption_ = MakeControl<QLabel>(this, u"Label1"_s, {760, 448, 48, 12}, u"显示倍数"_s);
+    zoomBox_ = MakeControl<QLineEdit>(this, u"txBS"_s, {824, 440, 49, 25}, u"1"_s);
+    zoomButton_ = MakeControl<QPushButton>(this, u"CmdPicBS"_s, {880, 440, 57, 25}, u"显示"_s);
 
-    sbbs_ = new QScrollBar(Qt::Horizontal, this);
-    sbbs_->setObjectName(u"SBBS"_s);
-    sbbs_->setGeometry(760, 472, 241, 17);
-    sbbs_->setRange(kZoomSliderMinimum, kZoomSliderMaximum);
-    sbbs_->setValue(kZoomSliderStart);
-    sbbs_->setSingleStep(1);
-    sbbs_->setPageStep(1);
+    zoomSlider_ = MakeControl<QScrollBar>(this, u"SBBS"_s, {760, 472, 241, 17}, Qt::Horizontal);
+    zoomSlider_->setRange(kZoomSliderMinimum, kZoomSliderMaximum);
+    zoomSlider_->setValue(kZoomSliderStart);
+    zoomSlider_->setSingleStep(1);
+    zoomSlider_->setPageStep(1);
 
-    groupBox1_ = new QGroupBox(this);
-    groupBox1_->setObjectName(u"GroupBox1"_s);
-    groupBox1_->setGeometry(760, 496, 249, 33);
-    mtat_[0] = radio(groupBox1_, u"MTAT(0)"_s, u"手动选择"_s, {8, 8, 73, 17});
-    mtat_[1] = radio(groupBox1_, u"MTAT(1)"_s, u"固定选择"_s, {104, 8, 73, 17});
-    mtat_[1]->setChecked(true);
+    modeGroup_ = MakeControl<QGroupBox>(this, u"GroupBox1"_s, {760, 496, 249, 33});
+    modeButtons_[0] = MakeControl<QRadioButton>(modeGroup_, ControlName(u"MTAT", 0), {8, 8, 73, 17}, u"手动选择"_s);
+    modeButtons_[1] = MakeControl<QRadioButton>(modeGroup_, ControlName(u"MTAT", 1), {104, 8, 73, 17}, u"固定选择"_s);
+    modeButtons_[1]->setChecked(true);
 
-    label2_ = new QLabel(u"-"_s, this);
-    label2_->setTextFormat(Qt::PlainText);
+    readout_ = MakeControl<QLabel>(this, u"Label2"_s, {776, 552, 217, 17}, u"-"_s);
+    readout_->setTextFormat(Qt::PlainText);
     // The CJK font draws ● and ◆ as small dots that look alike; the readout is there to tell
     // them apart.
-    QFont readout = font;
-    readout.setFamilies({u"DejaVu Sans Condensed"_s, u"DejaVu Sans"_s, u"WenQuanYi Micro Hei"_s});
-    label2_->setFont(readout);
-    label2_->setObjectName(u"Label2"_s);
-    label2_->setGeometry(776, 552, 217, 17);
-    cmdCutPic_ = button(this, u"cmdCutPic"_s, u"截取图片"_s, {768, 576, 137, 33});
-    cmdOK_ = button(this, u"cmdOK"_s, u"确定"_s, {768, 648, 137, 33});
-    command1_ = button(this, u"Command1"_s, u"取消"_s, {920, 648, 81, 33});
+    QFont readoutFont = font();
+    readoutFont.setFamilies({u"DejaVu Sans Condensed"_s, u"DejaVu Sans"_s, u"WenQuanYi Micro Hei"_s});
+    readout_->setFont(readoutFont);
+    cutButton_ = MakeControl<QPushButton>(this, u"cmdCutPic"_s, {768, 576, 137, 33}, u"截取图片"_s);
+    okButton_ = MakeControl<QPushButton>(this, u"cmdOK"_s, {768, 648, 137, 33}, u"确定"_s);
+    cancelButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {920, 648, 81, 33}, u"取消"_s);
 }
 
 void CuttingWindow::Connect()
 {
-    connect(hHs_, &QScrollBar::valueChanged, this, [this](int position) {
+    connect(horizontalScroll_, &QScrollBar::valueChanged, this, [this](int position) {
         model_.ScrollHorizontal(position);
         PlaceCanvas();
     });
-    connect(hVS_, &QScrollBar::valueChanged, this, [this](int position) {
+    connect(verticalScroll_, &QScrollBar::valueChanged, this, [this](int position) {
         model_.ScrollVertical(position);
         PlaceCanvas();
     });
-    connect(sbbs_, &QScrollBar::valueChanged, this, &CuttingWindow::ZoomFromSlider);
-    connect(cmdPicBS_, &QPushButton::clicked, this, &CuttingWindow::ZoomFromBox);
+    connect(zoomSlider_, &QScrollBar::valueChanged, this, &CuttingWindow::ZoomFromSlider);
+    connect(zoomButton_, &QPushButton::clicked, this, &CuttingWindow::ZoomFromBox);
 
     for (int k = 0; k < editor::kSlotCount; ++k)
-        connect(op_[k], &QRadioButton::clicked, this, [this, k] {
+        connect(targetButtons_[k], &QRadioButton::clicked, this, [this, k] {
             model_.SelectTarget(k);
             ShowSelection();
         });
     const SelectionMode modes[2] = {SelectionMode::Manual, SelectionMode::Fixed};
     for (int i = 0; i < 2; ++i)
-        connect(mtat_[i], &QRadioButton::clicked, this, [this, mode = modes[i]] {
+        connect(modeButtons_[i], &QRadioButton::clicked, this, [this, mode = modes[i]] {
             model_.SelectMode(mode);
             ShowSelection();
         });
 
-    picture1_->onPress = [this](QPoint at) {
+    canvas_->onPress = [this](QPoint at) {
         model_.CanvasMouseDown(Twips(at.x()), Twips(at.y()));
         ShowSelection();
     };
-    picture1_->onMove = [this](QPoint at, Qt::MouseButtons buttons) {
+    canvas_->onMove = [this](QPoint at, Qt::MouseButtons buttons) {
         model_.CanvasMouseMove(Twips(at.x()), Twips(at.y()), buttons == Qt::LeftButton);
         ShowSelection();
     };
-    mtsp_->onClick = [this] {
+    manualRectangle_->onClick = [this] {
         model_.RectangleClicked();
         ShowSelection();
     };
     for (int k = 0; k < editor::kSlotCount; ++k) {
-        sp1_[k]->onPress = [this, k](QPoint at, Qt::MouseButton button) {
+        fixedFrames_[k]->onPress = [this, k](QPoint at, Qt::MouseButton button) {
             model_.FrameMouseDown(k, Twips(at.x()), Twips(at.y()), button == Qt::LeftButton);
             ShowSelection();
         };
-        sp1_[k]->onMove = [this, k](QPoint at, Qt::MouseButtons buttons) {
+        fixedFrames_[k]->onMove = [this, k](QPoint at, Qt::MouseButtons buttons) {
             model_.FrameMouseMove(k, Twips(at.x()), Twips(at.y()), buttons == Qt::LeftButton);
             ShowSelection();
         };
     }
 
-    connect(cmdCutPic_, &QPushButton::clicked, this, [this] {
+    connect(cutButton_, &QPushButton::clicked, this, [this] {
         model_.Cut();
-        picTmp_[model_.target()]->update();
+        previews_[model_.target()]->update();
     });
-    connect(cmdOK_, &QPushButton::clicked, this, &CuttingWindow::Confirm);
-    connect(command1_, &QPushButton::clicked, this, &QWidget::close);
+    connect(okButton_, &QPushButton::clicked, this, &CuttingWindow::Confirm);
+    connect(cancelButton_, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void CuttingWindow::setTarget(editor::SlotTarget& target)
@@ -375,7 +345,7 @@ Status CuttingWindow::LoadPicToPicbox(const QString& nPicFile, float zoomX)
 
 void CuttingWindow::ZoomFromSlider(int position)
 {
-    txBS_->setText(SliderZoomText(position));
+    zoomBox_->setText(SliderZoomText(position));
     ApplyZoom(true);
 }
 
@@ -386,19 +356,19 @@ void CuttingWindow::ZoomFromBox()
 
 void CuttingWindow::ApplyZoom(bool fromSlider)
 {
-    const std::optional<float> zoom = ZoomFromText(txBS_->text());
+    const std::optional<float> zoom = ZoomFromText(zoomBox_->text());
     if (!zoom) {
         // Not a zoom: the box goes back to the one shown.
-        txBS_->setText(SingleText(model_.zoomX()));
+        zoomBox_->setText(SingleText(model_.zoomX()));
         return;
     }
     (void)model_.LoadPicToPicbox(model_.picFile(), *zoom);  // a file gone bad shows in the viewport
     if (model_.zoomX() != *zoom) {
         // Lowered to fit the canvas cap: show the zoom in force.
-        txBS_->setText(SingleText(model_.zoomX()));
+        zoomBox_->setText(SingleText(model_.zoomX()));
         if (fromSlider) {
-            const QSignalBlocker block(sbbs_);
-            sbbs_->setValue(SliderPositionForZoom(model_.zoomX()));
+            const QSignalBlocker block(zoomSlider_);
+            zoomSlider_->setValue(SliderPositionForZoom(model_.zoomX()));
         }
     }
     ShowCanvas();
@@ -408,7 +378,8 @@ void CuttingWindow::Confirm()
 {
     if (Status s = model_.Confirm(*target_); !s) {
         // The slots are untouched and the previews are still here to try again.
-        platform::Dialogs().ShowMessage({platform::MessageIcon::Error, QString(), QString::fromStdString(s.error().message)});
+        platform::Dialogs().ShowMessage(this, {platform::MessageIcon::Error, QString(),
+                                               QString::fromStdString(s.error().message)});
         return;
     }
     close();
@@ -416,7 +387,7 @@ void CuttingWindow::Confirm()
 
 void CuttingWindow::ShowCanvas()
 {
-    picture1_->resize(model_.canvasSize());
+    canvas_->resize(model_.canvasSize());
     PlaceCanvas();
     const auto range = [](QScrollBar* bar, ScrollRange r) {
         // The canvas stays where the load put it, whatever the bar's value becomes.
@@ -424,30 +395,30 @@ void CuttingWindow::ShowCanvas()
         bar->setRange(0, std::max(0, r.maximum));
         bar->setEnabled(r.enabled);
     };
-    range(hHs_, model_.horizontalScroll());
-    range(hVS_, model_.verticalScroll());
+    range(horizontalScroll_, model_.horizontalScroll());
+    range(verticalScroll_, model_.verticalScroll());
 
     const bool failed = !model_.hasPicture() && !model_.picFile().isEmpty();
     notice_->setText(failed ? u"无效图片\n"_s + TrimmedFileName(model_.picFile()) : QString());
     notice_->setVisible(failed);
     ShowSelection();
-    picture1_->update();
+    canvas_->update();
 }
 
 void CuttingWindow::PlaceCanvas()
 {
-    picture1_->move(PixelPoint(model_.canvasPosition()));
+    canvas_->move(PixelPoint(model_.canvasPosition()));
 }
 
 void CuttingWindow::ShowSelection()
 {
-    mtsp_->setGeometry(PixelRect(model_.manualRect()));
-    mtsp_->setVisible(model_.manualVisible());
+    manualRectangle_->setGeometry(PixelRect(model_.manualRect()));
+    manualRectangle_->setVisible(model_.manualVisible());
     for (int k = 0; k < editor::kSlotCount; ++k) {
-        sp1_[k]->setGeometry(PixelRect(model_.frameRect(k)));
-        sp1_[k]->setVisible(model_.frameVisible(k));
+        fixedFrames_[k]->setGeometry(PixelRect(model_.frameRect(k)));
+        fixedFrames_[k]->setVisible(model_.frameVisible(k));
     }
-    label2_->setText(model_.readout());
+    readout_->setText(model_.readout());
 }
 
 void CuttingWindow::closeEvent(QCloseEvent* event)
@@ -466,10 +437,10 @@ void CuttingWindow::Finish()
     StopImaging(token_);
 }
 
-QWidget* CuttingWindow::Picture2() const { return picture2_; }
-QWidget* CuttingWindow::Picture1() const { return picture1_; }
-QWidget* CuttingWindow::PicTmp(int k) const { return picTmp_[k]; }
-QWidget* CuttingWindow::MTSP() const { return mtsp_; }
-QWidget* CuttingWindow::SP1(int k) const { return sp1_[k]; }
+QWidget* CuttingWindow::viewport() const { return viewport_; }
+QWidget* CuttingWindow::canvas() const { return canvas_; }
+QWidget* CuttingWindow::preview(int k) const { return previews_[k]; }
+QWidget* CuttingWindow::manualRectangle() const { return manualRectangle_; }
+QWidget* CuttingWindow::fixedFrame(int k) const { return fixedFrames_[k]; }
 
 }  // namespace kao::cutter

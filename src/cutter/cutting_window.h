@@ -29,8 +29,8 @@ class PreviewBox;
 // Shows the one cutting window (not modal) and loads the picture at zoom 1. Opening again while
 // it is open brings the same window to the front with the new file at zoom 1. Fails with
 // "invalid-picture" when the picture cannot be decoded (the window then stays open without a
-// picture and says so), and with "imaging-start" when the imaging service cannot start (the
-// program then ends).
+// picture and says so), and with "imaging-start" when the imaging service cannot start (its
+// message has been shown, owned by the target's window; the program then ends).
 Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target);
 // The open cutting window, or nullptr.
 class CuttingWindow;
@@ -49,23 +49,25 @@ public:
 
     const CutterModel& model() const { return model_; }
 
-    // The controls, for the program's tests; each also carries its name as its objectName.
-    QWidget* Picture2() const;
-    QWidget* Picture1() const;
-    QScrollBar* hVS() const { return hVS_; }
-    QScrollBar* hHs() const { return hHs_; }
-    QRadioButton* OP(int k) const { return op_[k]; }
-    QWidget* PicTmp(int k) const;
-    QLineEdit* txBS() const { return txBS_; }
-    QPushButton* CmdPicBS() const { return cmdPicBS_; }
-    QScrollBar* SBBS() const { return sbbs_; }
-    QRadioButton* MTAT(int i) const { return mtat_[i]; }
-    QLabel* Label2() const { return label2_; }
-    QPushButton* cmdCutPic() const { return cmdCutPic_; }
-    QPushButton* cmdOK() const { return cmdOK_; }
-    QPushButton* Command1() const { return command1_; }
-    QWidget* MTSP() const;
-    QWidget* SP1(int k) const;
+    // The controls, for the program's tests; each carries its described name as objectName.
+    QWidget* viewport() const;
+    QWidget* canvas() const;
+    QScrollBar* verticalScroll() const { return verticalScroll_; }
+    QScrollBar* horizontalScroll() const { return horizontalScroll_; }
+    QRadioButton* targetButton(int k) const { return targetButtons_[k]; }
+    QWidget* preview(int k) const;
+    QLabel* zoomCaption() const { return zoomCaption_; }
+    QLineEdit* zoomBox() const { return zoomBox_; }
+    QPushButton* zoomButton() const { return zoomButton_; }
+    QScrollBar* zoomSlider() const { return zoomSlider_; }
+    QGroupBox* modeGroup() const { return modeGroup_; }
+    QRadioButton* modeButton(int i) const { return modeButtons_[i]; }
+    QLabel* readout() const { return readout_; }
+    QPushButton* cutButton() const { return cutButton_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QWidget* manualRectangle() const;
+    QWidget* fixedFrame(int k) const;
     // The viewport's notice while the file could not be decoded.
     QLabel* pictureNotice() const { return notice_; }
 
@@ -93,25 +95,25 @@ private:
     QMetaObject::Connection targetGone_;
     bool finished_ = false;
 
-    QWidget* picture2_;
-    CanvasBox* picture1_;
-    QScrollBar* hVS_;
-    QScrollBar* hHs_;
-    OutlineBox* mtsp_;
-    std::array<OutlineBox*, editor::kSlotCount> sp1_{};
+    QWidget* viewport_;
+    CanvasBox* canvas_;
+    QScrollBar* verticalScroll_;
+    QScrollBar* horizontalScroll_;
+    OutlineBox* manualRectangle_;
+    std::array<OutlineBox*, editor::kSlotCount> fixedFrames_{};
     QLabel* notice_;
-    std::array<QRadioButton*, editor::kSlotCount> op_{};
-    std::array<PreviewBox*, editor::kSlotCount> picTmp_{};
-    QLabel* label1_;
-    QLineEdit* txBS_;
-    QPushButton* cmdPicBS_;
-    QScrollBar* sbbs_;
-    QGroupBox* groupBox1_;
-    std::array<QRadioButton*, 2> mtat_{};
-    QLabel* label2_;
-    QPushButton* cmdCutPic_;
-    QPushButton* cmdOK_;
-    QPushButton* command1_;
+    std::array<QRadioButton*, editor::kSlotCount> targetButtons_{};
+    std::array<PreviewBox*, editor::kSlotCount> previews_{};
+    QLabel* zoomCaption_;
+    QLineEdit* zoomBox_;
+    QPushButton* zoomButton_;
+    QScrollBar* zoomSlider_;
+    QGroupBox* modeGroup_;
+    std::array<QRadioButton*, 2> modeButtons_{};
+    QLabel* readout_;
+    QPushButton* cutButton_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 };
 
 }  // namespace kao::cutter

@@ -1,6 +1,5 @@
 #include "cutter/imaging.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 
 #include <set>
@@ -52,14 +51,13 @@ bool ImagingStarted()
     return !TheService().outstanding.empty();
 }
 
-Result<ImagingToken> StartImagingOrEndProgram()
+Result<ImagingToken> StartImagingOrReport(QWidget* asking)
 {
     Result<ImagingToken> token = StartImaging();
-    if (!token) {
-        platform::Dialogs().ShowMessage({platform::MessageIcon::Error, QString::fromUtf16(kImagingStartFailureTitle),
-                                         QString::fromUtf16(kImagingStartFailureText)});
-        QCoreApplication::exit(1);
-    }
+    if (!token)
+        platform::Dialogs().ShowMessage(asking, {platform::MessageIcon::Error,
+                                                 QString::fromUtf16(kImagingStartFailureTitle),
+                                                 QString::fromUtf16(kImagingStartFailureText)});
     return token;
 }
 

@@ -13,6 +13,8 @@
 
 #include "common/result.h"
 
+class QWidget;
+
 namespace kao::cutter {
 
 // The message of a failed start, and its title; the program ends after it.
@@ -28,9 +30,9 @@ Result<ImagingToken> StartImaging();
 void StopImaging(ImagingToken token);
 bool ImagingStarted();
 
-// For the one caller that cannot go on without the service: starts it, or shows the failure
-// message and ends the program (the caller then returns without building anything).
-Result<ImagingToken> StartImagingOrEndProgram();
+// For the callers that cannot go on without the service: starts it, or shows the failure message
+// once, owned by the asking widget's window, and gives the error; the caller then ends the program.
+Result<ImagingToken> StartImagingOrReport(QWidget* asking);
 
 // Lets tests take the path of a failed start; nothing else sets it.
 void FailImagingStartsForTesting(bool fail);

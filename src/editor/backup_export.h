@@ -14,14 +14,14 @@
 
 namespace kao::editor {
 
-// The three file names: trimmed CG text + "_L.BMP"... or "_EL.BMP"... for the added set.
-QStringList BackupFileNames(const QString& cgText, LibrarySet set);
+// The three file names: the CG number + "_L.BMP"... or "_EL.BMP"... for the added set.
+QStringList BackupFileNames(int cg, LibrarySet set);
 
 enum class ExportOutcome { NothingToDo, Written };
 
 // Category index below 0: nothing is written. A missing or unwritable folder, or a failed write,
 // is an error (a file already written before the failure stays).
-Result<ExportOutcome> ExportBackup(const SlotPictures& pictures, const QString& cgText, int category, Edition edition,
+Result<ExportOutcome> ExportBackup(const SlotPictures& pictures, int cg, int category, Edition edition,
                                    const QString& folder);
 
 }  // namespace kao::editor

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/dialogs.h"
+#include "platform/widgets/controls.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +57,8 @@ struct ChannelLook {
 };
 const ChannelLook kChannelLooks[kChannelCount] = {{u'R', QColor(255, 0, 0)}, {u'G', QColor(0, 128, 0)}, {u'B', QColor(0, 0, 255)}};
 
-QString Indexed(const QString& control, int i) { return control + u'(' + QString::number(i) + u')'; }
+using platform::ControlName;
+using platform::MakeControl;
 
 QRect At(QPoint p, QSize s) { return QRect(p, s); }
 
@@ -75,19 +77,13 @@ ColourWindow::ColourWindow(SlotTarget& target, std::array<QImage, kSlotCount> so
     setFont(font);
     setFixedSize(kClientWidth, kClientHeight);
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(u"Frame1"_s);
-    Frame1->setGeometry(8, 8, 713, 433);
+    frame_ = MakeControl<QGroupBox>(this, u"Frame1"_s, {8, 8, 713, 433});
     for (int s = 0; s < kSlotCount; ++s) BuildSize(s);
 
-    Command5 = new QPushButton(u"确定"_s, this);
-    Command5->setObjectName(u"Command5"_s);
-    Command5->setGeometry(480, 456, 89, 33);
-    Command1 = new QPushButton(u"退出"_s, this);
-    Command1->setObjectName(u"Command1"_s);
-    Command1->setGeometry(616, 456, 89, 33);
-    connect(Command5, &QPushButton::clicked, this, &ColourWindow::Confirm);
-    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    okButton_ = MakeControl<QPushButton>(this, u"Command5"_s, {480, 456, 89, 33}, u"确定"_s);
+    exitButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {616, 456, 89, 33}, u"退出"_s);
+    connect(okButton_, &QPushButton::clicked, this, &ColourWindow::Confirm);
+    connect(exitButton_, &QPushButton::clicked, this, &QWidget::close);
 
     for (int s = 0; s < kSlotCount; ++s) ShowDisplay(s);
 
@@ -106,12 +102,10 @@ void ColourWindow::BuildSize(int s)
     const QString name = QString::fromUtf16(l.name);
     SizeControls& c = sizes_[s];
 
-    c.display = new QLabel(Frame1);
-    c.display->setObjectName(Indexed(u"PicTmp"_s, s));
+    c.display = MakeControl<QLabel>(frame_, ControlName(u"PicTmp", s), l.display);
     c.display->setFrameStyle(QFrame::Box | QFrame::Plain);
     c.display->setLineWidth(1);
     c.display->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    c.display->setGeometry(l.display);
 
     QFont letterFont(u"Arial Black"_s);
     letterFont.setFamilies({u"Arial Black"_s, u"DejaVu Sans"_s});
@@ -122,44 +116,35 @@ void ColourWindow::BuildSize(int s)
         const int y = l.firstBar.y() + ch * kChannelRowStep;
         const QString letter(kChannelLooks[ch].letter);
 
-        QScrollBar* bar = new QScrollBar(Qt::Horizontal, Frame1);
-        bar->setObjectName(name + u'_' + letter);
+        QScrollBar* bar = MakeControl<QScrollBar>(frame_, name + u'_' + letter, {l.firstBar.x(), y, l.barWidth, kBarHeight},
+                                                  Qt::Horizontal);
         bar->setRange(kFactorScrollMinimum, kFactorScrollMaximum);
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setValue(kFactorScrollInitial);
-        bar->setGeometry(l.firstBar.x(), y, l.barWidth, kBarHeight);
         // Tracking is on, so a dragged thumb reports every move here as well.
         connect(bar, &QScrollBar::valueChanged, this, [this, s, ch](int value) { ScrollChanged(s, ch, value); });
         c.bars[ch] = bar;
 
-        QLabel* label = new QLabel(letter, Frame1);
-        label->setObjectName(Indexed(u"Label1"_s, s * kChannelCount + ch));
+        QLabel* label =
+            MakeControl<QLabel>(frame_, ControlName(u"Label1", s * kChannelCount + ch), At({l.letterX, y}, kLetterSize), letter);
         label->setFont(letterFont);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, kChannelLooks[ch].colour);
         label->setPalette(palette);
-        label->setGeometry(At({l.letterX, y}, kLetterSize));
 
-        QLineEdit* box = new QLineEdit(FactorText(kFactorScrollInitial), Frame1);
-        box->setObjectName(Indexed(QString::fromUtf16(kBoxNames[s]), ch));
-        box->setGeometry(At({l.boxX, y}, kBoxSize));
-        c.boxes[ch] = box;
+        c.boxes[ch] = MakeControl<QLineEdit>(frame_, ControlName(kBoxNames[s], ch), At({l.boxX, y}, kBoxSize),
+                                             FactorText(kFactorScrollInitial));
     }
 
-    c.liveApply = new QCheckBox(u"操作既所见"_s, Frame1);
-    c.liveApply->setObjectName(Indexed(u"CkOpr"_s, s));
+    c.liveApply = MakeControl<QCheckBox>(frame_, ControlName(u"CkOpr", s), CheckRect(l.liveApply, kLiveApplySize),
+                                         u"操作既所见"_s);
     c.liveApply->setChecked(true);
-    c.liveApply->setGeometry(CheckRect(l.liveApply, kLiveApplySize));
 
-    c.grey = new QCheckBox(u"灰度"_s, Frame1);
-    c.grey->setObjectName(Indexed(u"CKHD"_s, s));
-    c.grey->setGeometry(CheckRect(l.grey, kGreySize));
+    c.grey = MakeControl<QCheckBox>(frame_, ControlName(u"CKHD", s), CheckRect(l.grey, kGreySize), u"灰度"_s);
     connect(c.grey, &QCheckBox::clicked, this, [this, s] { Adjust(s); });
 
-    c.apply = new QPushButton(u"处理"_s, Frame1);
-    c.apply->setObjectName(QString::fromUtf16(l.applyName));
-    c.apply->setGeometry(l.apply);
+    c.apply = MakeControl<QPushButton>(frame_, QString::fromUtf16(l.applyName), l.apply, u"处理"_s);
     connect(c.apply, &QPushButton::clicked, this, [this, s] { Adjust(s); });
 }
 
@@ -212,8 +197,9 @@ ColourWindow* OpenColourWindow(SlotTarget& target, QWidget* editorWindow)
 {
     Result<std::array<QImage, kSlotCount>> sources = LoadColourSources(target.slotPictures());
     if (!sources) {
-        platform::Dialogs().ShowMessage(
-            {platform::MessageIcon::Error, QString(), QString::fromStdString(sources.error().message), platform::MessageButtons::Ok});
+        platform::Dialogs().ShowMessage(editorWindow, {platform::MessageIcon::Error, QString(),
+                                                       QString::fromStdString(sources.error().message),
+                                                       platform::MessageButtons::Ok});
         return nullptr;
     }
     auto* window = new ColourWindow(target, std::move(*sources), editorWindow);

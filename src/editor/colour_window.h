@@ -28,15 +28,16 @@ public:
     ColourWindow(SlotTarget& target, std::array<QImage, kSlotCount> sources, QWidget* editorWindow);
     ~ColourWindow() override;
 
-    // Controls by size (0 L, 1 M, 2 S) and channel (kRed, kGreen, kBlue).
+    // Controls by size (0 L, 1 M, 2 S) and channel (kRed, kGreen, kBlue); each carries its
+    // described name as objectName.
     QScrollBar* scrollBar(int size, int channel) const { return sizes_[size].bars[channel]; }
     QLineEdit* factorBox(int size, int channel) const { return sizes_[size].boxes[channel]; }
     QCheckBox* liveApplyBox(int size) const { return sizes_[size].liveApply; }
     QCheckBox* greyBox(int size) const { return sizes_[size].grey; }
     QPushButton* applyButton(int size) const { return sizes_[size].apply; }
     QLabel* display(int size) const { return sizes_[size].display; }
-    QPushButton* okButton() const { return Command5; }
-    QPushButton* exitButton() const { return Command1; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* exitButton() const { return exitButton_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,10 +63,10 @@ private:
     SlotTarget& target_;
     QPointer<QWidget> editor_;
     ColourAdjuster adjuster_;
-    QGroupBox* Frame1 = nullptr;
+    QGroupBox* frame_ = nullptr;
     std::array<SizeControls, kSlotCount> sizes_;
-    QPushButton* Command5 = nullptr;  // "确定"
-    QPushButton* Command1 = nullptr;  // "退出"
+    QPushButton* okButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
 };
 
 // The editor's "颜色调试": reads the three slots through the slot files, opens the window (not

@@ -1,20 +1,21 @@
 #pragma once
-// The editor window (Form1): three slots of one portrait, their import, the save into the
-// library, the backup export, the colour and cutting windows, and the library status lamps.
+// The editor window (Form1): the editor model's three slots and portrait, with the buttons that
+// import, save, restore and export through the model, open the colour and cutting windows, and
+// the library status lamps. Each handler is one call into the model plus the repaint; messages
+// are the window's own, through the dialog service.
 
 #include <QWidget>
 
 #include <array>
 #include <functional>
 
-#include "config/path_set.h"
-#include "game/category_table.h"
 #include "browser/portrait_editor.h"
 #include "common/result.h"
-#include "editor/slot_pictures.h"
+#include "editor/editor_model.h"
 #include "editor/slot_target.h"
 #include "text/script.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,8 @@ public:
 struct EditorTools {
     std::function<void(SlotTarget&, QWidget* editor)> colour;
     std::function<Status(const QString& path, SlotTarget&)> cut;
+    // The open cutting window, or nullptr: a box about its picture belongs to it.
+    std::function<QWidget*()> cuttingWindow;
     // Gives back the imaging service the window took when it was made; the exit button calls it.
     std::function<void()> stopImaging;
 };
@@ -49,16 +52,18 @@ struct EditorTools {
 class EditorWindow : public QWidget, public browser::PortraitEditor, public SlotTarget {
     Q_OBJECT
 public:
-    EditorWindow(Edition edition, const config::PathSet& paths, EditorHost& host, EditorTools tools = {},
-                 QWidget* parent = nullptr);
+    // The model is not owned and outlives the window.
+    EditorWindow(EditorModel& model, EditorHost& host, EditorTools tools = {}, QWidget* parent = nullptr);
+
+    EditorModel& model() { return model_; }
 
     // PortraitEditor
     void OpenPortrait(const browser::OpenedPortrait& portrait) override;
-    void SetCategoryIndex(int category) override { category_ = category; }
+    void SetCategoryIndex(int category) override { model_.setCategory(category); }
     void ShowEditor() override;
 
     // SlotTarget
-    const SlotPictures& slotPictures() const override { return slots_; }
+    const SlotPictures& slotPictures() const override { return model_.slotPictures(); }
     void SetSlotPicture(int slot, const QImage& picture) override;
 
     // The user's actions, one call each.
@@ -73,20 +78,27 @@ public:
     void leave();
     void statusTick();
 
-    // The script switch: captions of the table and the name box follow the script.
-    bool setCaption(std::string_view control, const QString& text);
+    // The name box follows the script, from the window's making on.
     void setScript(text::Script script);
+    // The script switch: the caption table's texts too.
+    void switchScript(text::Script script);
 
-    int categoryIndex() const { return category_; }
-    LibrarySet portraitSet() const { return set_; }
-    QLineEdit* nameBox() const { return txCg_[0]; }
-    QLineEdit* cgBox() const { return txCg_[1]; }
-    QLabel* hint() const { return label6_; }
-    QLabel* mainStatus() const { return lbMain_; }
-    QLabel* addedStatus() const { return lbAdded_; }
+    // The controls, for the program and its tests; each carries its described name as objectName.
+    SlotView* slotView(int slot) const { return slotViews_[slot]; }
+    QLabel* hint() const { return hint_; }
+    QPushButton* colourButton() const { return colourButton_; }
+    QLabel* targetLabel() const { return targetLabel_; }
+    QLineEdit* nameBox() const { return nameBox_; }
+    QLineEdit* cgBox() const { return cgBox_; }
+    QPushButton* exportButton() const { return exportButton_; }
+    QPushButton* browseButton() const { return browseButton_; }
+    QPushButton* restoreButton() const { return restoreButton_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* exitButton() const { return exitButton_; }
+    QFrame* statusStrip() const { return statusStrip_; }
     QLabel* lamp(int i) const { return lamps_[i]; }
-    QPushButton* button(std::string_view control) const;
-    SlotView* slotView(int slot) const { return views_[slot]; }
+    QLabel* mainStatus() const { return mainStatus_; }
+    QLabel* addedStatus() const { return addedStatus_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,34 +107,30 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void refreshSlots();
-    void updateNameBox();
+    void showSlots();
+    void showPortrait();
 
-    Edition edition_;
-    const config::PathSet& paths_;
+    EditorModel& model_;
     EditorHost& host_;
     EditorTools tools_;
-    SlotPictures slots_;
-    QString name_;
-    LibrarySet set_ = LibrarySet::Main;
-    int category_ = -1;
-    text::Script script_ = text::Script::Simplified;
     bool centred_ = false;
     QPoint dragOffset_;
 
-    std::array<SlotView*, kSlotCount> views_{};
-    QLabel* label6_;
-    QLabel* label5_;
-    std::array<QLineEdit*, 2> txCg_{};
-    QPushButton* command11_;
-    QPushButton* command10_;
-    QPushButton* command5_;
-    QPushButton* command1_;
-    QPushButton* restore_;
-    QPushButton* command6_;
+    std::array<SlotView*, kSlotCount> slotViews_{};
+    QLabel* hint_;
+    QPushButton* colourButton_;
+    QLabel* targetLabel_;
+    QLineEdit* nameBox_;
+    QLineEdit* cgBox_;
+    QPushButton* exportButton_;
+    QPushButton* browseButton_;
+    QPushButton* restoreButton_;
+    QPushButton* saveButton_;
+    QPushButton* exitButton_;
+    QFrame* statusStrip_;
     std::array<QLabel*, 4> lamps_{};
-    QLabel* lbMain_;
-    QLabel* lbAdded_;
+    QLabel* mainStatus_;
+    QLabel* addedStatus_;
     QTimer* statusTimer_;
 };
 

@@ -5,11 +5,15 @@
 namespace kao::editor {
 namespace {
 
-bool SetPresent(const std::array<QString, 3>& set)
+bool SetPresent(const std::array<QString, 3>& set, QStringList& missing)
 {
     bool present = true;
-    for (PortraitSize size : {PortraitSize::M, PortraitSize::L, PortraitSize::S})
-        present = platform::IsFilePresent(set[static_cast<int>(size)]) && present;
+    for (PortraitSize size : {PortraitSize::M, PortraitSize::L, PortraitSize::S}) {
+        const QString& path = set[static_cast<int>(size)];
+        if (platform::IsFilePresent(path)) continue;
+        present = false;
+        missing << path;
+    }
     return present;
 }
 
@@ -17,7 +21,10 @@ bool SetPresent(const std::array<QString, 3>& set)
 
 LibraryPresence CheckLibraryPresence(const config::PathSet& paths)
 {
-    return {SetPresent(paths.mainLibrary), SetPresent(paths.addedLibrary)};
+    LibraryPresence presence;
+    presence.main = SetPresent(paths.mainLibrary, presence.missing);
+    presence.added = SetPresent(paths.addedLibrary, presence.missing);
+    return presence;
 }
 
 }  // namespace kao::editor

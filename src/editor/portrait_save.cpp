@@ -2,10 +2,7 @@
 
 #include <QFile>
 
-#include <cmath>
-
 #include "browser/portrait_reader.h"
-#include "common/number_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
 #include "library/format.h"
@@ -30,13 +27,6 @@ void UnlockLibraries(const config::PathSet& paths)
 }
 
 }  // namespace
-
-std::optional<int> CgFromText(const QString& text)
-{
-    const LeadingNumber n = ReadLeadingNumber({QStringView(text).utf16(), static_cast<std::size_t>(text.size())}, {InnerBlanks::EndTheNumber, false});
-    if (!n.found || !(std::fabs(n.value) <= 1e9)) return std::nullopt;
-    return RoundHalfEven(n.value);
-}
 
 QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg)
 {
@@ -85,11 +75,10 @@ Status SavePortrait(const SaveRequest& r)
                              ? "正在编辑的是主头像库的头像，而当前选择的是追加头像库。为免覆盖其他武将的头像，没有保存。请先选择主头像库的分类再保存。"
                              : "正在编辑的是追加头像库的头像，而当前选择的是主头像库。为免覆盖其他武将的头像，没有保存。请先选择追加头像库的分类再保存。");
 
-    const auto cg = CgFromText(r.cgText);
-    if (!cg) return MakeError("no-cg", "没有要保存的头像编号。");
+    if (!r.cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
     UnlockLibraries(*r.paths);
-    auto written = library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *cg, grids, config::ProgramWriteOptions());
+    auto written = library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *r.cg, grids, config::ProgramWriteOptions());
     browser::OpenLibrary().forget();  // read what was written, tables included
     return written;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "config/path_set.h"
 #include "game/category_table.h"
 #include "common/result.h"
@@ -15,7 +17,7 @@ using game::SaveTarget;
 
 struct SaveRequest {
     const SlotPictures* pictures = nullptr;
-    QString cgText;                              // the editor's CG number box
+    std::optional<int> cg;                      // nothing before a portrait is open
     LibrarySet portraitSet = LibrarySet::Main;  // where the editor's portrait came from
     game::SaveTarget target = game::SaveTarget::None;
     const config::PathSet* paths = nullptr;
@@ -33,8 +35,5 @@ Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int c
 // The other CGs that a save of cg into its set changes too, because they share its entries in
 // the library files, as a sentence for the question before the save; empty when there are none.
 QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg);
-
-// The CG number of the editor's number box: its numeric value, rounded half to even.
-std::optional<int> CgFromText(const QString& text);
 
 }  // namespace kao::editor

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,18 @@ bool Complete(const QByteArray& b)
     return true;
 }
 
+// The sizes a BMP's info header can have; other bytes after "BM" are not a BMP header.
+bool KnownBmpInfoHeader(std::uint32_t size)
+{
+    return size == 12 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
+}
+
+// A BMP side as a size: negative heights mean top-down rows; the most negative number has no positive twin.
+int BmpSide(std::int32_t v)
+{
+    return v == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : std::abs(v);
+}
+
 }  // namespace
 
 library::Picture PictureFromImage(const QImage& image)
@@ -185,10 +198,11 @@ Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const
     reader.setAllocationLimit(kMaxPictureMegabytes);
     QSize size = reader.size();
     // A reader that gives no size for a header alone: a BMP's header still says it.
-    if (!size.isValid() && bytes.startsWith("BM") && bytes.size() >= 26)
-        size = QSize(std::abs(library::ReadI32(U(bytes) + 18)), std::abs(library::ReadI32(U(bytes) + 22)));
+    if (!size.isValid() && bytes.startsWith("BM") && bytes.size() >= 26 && KnownBmpInfoHeader(library::ReadU32(U(bytes) + 14)))
+        size = QSize(BmpSide(library::ReadI32(U(bytes) + 18)), BmpSide(library::ReadI32(U(bytes) + 22)));
     constexpr qint64 kLimitBytes = qint64{kMaxPictureMegabytes} << 20;
-    if (size.isValid() && qint64{size.width()} * size.height() * 4 > kLimitBytes)
+    // Pixels compared with the limit's pixels: a damaged header's sides multiply past 63 bits when counted in bytes.
+    if (size.isValid() && qint64{size.width()} * size.height() > kLimitBytes / 4)
         return MakeError("picture-too-large",
                          S(u"图片太大，无法处理："_s + path + u"（"_s + QString::number(size.width()) + u"×"_s +
                            QString::number(size.height()) + u" 像素；上限为 "_s + QString::number(kMaxPictureMegabytes) +

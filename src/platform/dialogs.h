@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace kao::platform {
 
 enum class MessageIcon { None, Information, Question, Warning, Error };
@@ -23,16 +25,20 @@ struct Message {
     MessageButtons buttons = MessageButtons::Ok;
 };
 
+// `asking` is the widget whose action shows the dialog. The dialog belongs to that widget's
+// window: it is centred on it and kept above it, and closing the dialog is never taken for
+// closing the program's last window. Code without a window of its own (start-up, models, tools)
+// passes what its window gave it, or nullptr, and the service finds a sensible owner itself.
 class DialogService {
 public:
     virtual ~DialogService() = default;
 
-    virtual MessageAnswer ShowMessage(const Message& message) = 0;
+    virtual MessageAnswer ShowMessage(QWidget* asking, const Message& message) = 0;
     // filter in Qt's form, e.g. "EDATA000.13S (EDATA000.13S)". Returns the chosen file, or an
     // empty string when the user cancels.
-    virtual QString OpenFile(const QString& title, const QString& filter) = 0;
+    virtual QString OpenFile(QWidget* asking, const QString& title, const QString& filter) = 0;
     // Returns the chosen folder (file-system folders only), or an empty string on cancel.
-    virtual QString ChooseFolder(const QString& title) = 0;
+    virtual QString ChooseFolder(QWidget* asking, const QString& title) = 0;
 };
 
 // The program-wide service. Until a program installs one, messages go to stderr.

@@ -308,14 +308,20 @@ QString HiveFilePath(Hive hive)
     return {};
 }
 
+std::optional<QByteArray> ReadHiveFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxHiveBytes) return std::nullopt;
+    QByteArray text = file.read(kMaxHiveBytes + 1);
+    if (text.size() > kMaxHiveBytes) return std::nullopt;
+    return text;
+}
+
 QString ReadRegString(Hive hive, const QString& keyPath, const QString& valueName)
 {
     if (NormalisedKey(keyPath).isEmpty()) return {};
-    QFile file(HiveFilePath(hive));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxHiveBytes) return {};
-    const QByteArray text = file.read(kMaxHiveBytes + 1);
-    if (text.size() > kMaxHiveBytes) return {};
-    return RegStringFromHive(text, keyPath, valueName);
+    const auto text = ReadHiveFile(HiveFilePath(hive));
+    return text ? RegStringFromHive(*text, keyPath, valueName) : QString();
 }
 
 }  // namespace kao::platform

@@ -10,6 +10,7 @@
 // a quote, "\xNNNN" a UTF-16 code unit, "\NNN" an octal one, and \a \b \e \f \n \r \t \v the C
 // control characters.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -45,6 +46,9 @@ QString RegStringFromHive(QByteArrayView hive, QStringView keyPath, QStringView 
 
 // The file that holds a hive in the current Wine prefix.
 QString HiveFilePath(Hive hive);
+
+// The text of a hive file; nullopt when it cannot be read or is larger than kMaxHiveBytes.
+std::optional<QByteArray> ReadHiveFile(const QString& path);
 
 // keyPath as Windows writes it ("Software\Zemtra\Velmora13\Install"). A missing prefix, hive,
 // key or value gives an empty string, never an error.

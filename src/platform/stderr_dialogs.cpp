@@ -21,7 +21,7 @@ const char* IconWord(MessageIcon icon)
 
 }  // namespace
 
-MessageAnswer StderrDialogs::ShowMessage(const Message& message)
+MessageAnswer StderrDialogs::ShowMessage(QWidget*, const Message& message)
 {
     const QString title = message.title.value_or(QCoreApplication::applicationName());
     const QByteArray text = message.text.toUtf8();
@@ -33,12 +33,12 @@ MessageAnswer StderrDialogs::ShowMessage(const Message& message)
     return CautiousAnswer(message.buttons);
 }
 
-QString StderrDialogs::OpenFile(const QString&, const QString&)
+QString StderrDialogs::OpenFile(QWidget*, const QString&, const QString&)
 {
     return {};
 }
 
-QString StderrDialogs::ChooseFolder(const QString&)
+QString StderrDialogs::ChooseFolder(QWidget*, const QString&)
 {
     return {};
 }

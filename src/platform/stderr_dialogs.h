@@ -8,9 +8,9 @@ namespace kao::platform {
 
 class StderrDialogs final : public DialogService {
 public:
-    MessageAnswer ShowMessage(const Message& message) override;
-    QString OpenFile(const QString& title, const QString& filter) override;
-    QString ChooseFolder(const QString& title) override;
+    MessageAnswer ShowMessage(QWidget* asking, const Message& message) override;
+    QString OpenFile(QWidget* asking, const QString& title, const QString& filter) override;
+    QString ChooseFolder(QWidget* asking, const QString& title) override;
 };
 
 }  // namespace kao::platform

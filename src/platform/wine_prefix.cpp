@@ -4,12 +4,27 @@
 #include <QFileInfo>
 
 namespace kao::platform {
+namespace {
+
+QString& ChosenPrefix()
+{
+    static QString chosen;
+    return chosen;
+}
+
+}  // namespace
 
 QString WinePrefix()
 {
     const QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (!prefix.isEmpty()) return prefix;
+    if (!ChosenPrefix().isEmpty()) return ChosenPrefix();
     return QDir::homePath() + QStringLiteral("/.wine");
+}
+
+void UseWinePrefix(const QString& prefix)
+{
+    ChosenPrefix() = prefix;
 }
 
 bool IsWindowsDrivePath(QStringView path)

@@ -8,8 +8,13 @@
 
 namespace kao::platform {
 
-// $WINEPREFIX when set and not empty, else ~/.wine. The folder may not exist.
+// The prefix in use: $WINEPREFIX when set and not empty; else the one UseWinePrefix chose (the
+// registry mode's search, prefix_search.h); else ~/.wine. The folder may not exist.
 QString WinePrefix();
+
+// Makes a prefix the one in use for this program while $WINEPREFIX is not set; an empty path goes
+// back to ~/.wine.
+void UseWinePrefix(const QString& prefix);
 
 // True for "C:", "C:\..." and "C:/...": a drive-letter path of the Windows side.
 bool IsWindowsDrivePath(QStringView path);

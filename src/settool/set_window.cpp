@@ -8,25 +8,36 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "platform/widgets/controls.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kao::settool {
 namespace {
 
+using platform::ControlName;
+using platform::MakeControl;
+
 constexpr int kRowHeight = 21;
 constexpr int kFrameWidth = 737;
-// Text1(i) and Text2(i) columns, the same in both frames.
+// Path and status columns (Text1(i), Text2(i)), the same in both frames.
 constexpr int kPathX = 144;
 constexpr int kPathWidth = 345;
 constexpr int kStatusX = 488;
 constexpr int kStatusWidth = 73;
-// Check2 and Check3 stand this far right of Check1.
+// The system and hidden marks stand this far right of the read-only mark.
 constexpr int kSystemOffset = 48;
 constexpr int kHiddenOffset = 104;
-// Rows 1 to 6 in Frame1; row 0 sits in Frame2.
+// Rows 1 to 6 in the paths frame; row 0 sits in the edit-data frame.
 constexpr std::array<int, kRowCount> kRowY{24, 80, 104, 128, 184, 208, 232};
 constexpr int kGameFolderY = 56;
 constexpr int kAddedFolderY = 152;
+// The Wine prefix row beside the manual box, between the two frames: the caption over the paths
+// frame's path column, the box ending at x 737 with that frame's browse buttons.
+constexpr int kPrefixY = 78;
+constexpr int kPrefixCaptionX = 8 + kPathX;
+constexpr int kPrefixBoxX = 224;
+constexpr int kPrefixBoxWidth = 737 - kPrefixBoxX;
 
 constexpr QRgb kPathBack = qRgb(255, 255, 192);
 constexpr QRgb kFolderBack = qRgb(224, 224, 224);
@@ -65,9 +76,7 @@ void SetBoxColours(QLineEdit* box, QRgb back, QRgb fore, bool greyWhenDisabled)
 
 QLineEdit* MakeBox(QWidget* parent, const QString& name, QRect place)
 {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(place);
+    auto* box = MakeControl<QLineEdit>(parent, name, place);
     // Paths change only through the buttons; the text can still be selected and copied.
     box->setReadOnly(true);
     return box;
@@ -75,35 +84,18 @@ QLineEdit* MakeBox(QWidget* parent, const QString& name, QRect place)
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, QRect place)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(place);
+    auto* label = MakeControl<QLabel>(parent, name, place, text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, QRect place)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    return button;
 }
 
 // The indicators show the file's attributes; a click must not make them say otherwise.
 QCheckBox* MakeIndicator(QWidget* parent, const QString& name, const QString& text, QRect place)
 {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setGeometry(place);
+    auto* box = MakeControl<QCheckBox>(parent, name, place, text);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->setFocusPolicy(Qt::NoFocus);
     return box;
-}
-
-QString Indexed(const char16_t* control, int i)
-{
-    return QString::fromUtf16(control) + u'(' + QString::number(i) + u')';
 }
 
 void ShowPath(QLineEdit* box, const QString& path)
@@ -119,6 +111,7 @@ SetWindow::SetWindow(SettingsTool& tool, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       tool_(tool)
 {
+    tool_.SetDialogOwner(this);
     setObjectName(u"SetWindow"_s);
     setWindowTitle(QString::fromUtf16(kWindowCaption));
     QFont font(u"WenQuanYi Micro Hei"_s);
@@ -126,13 +119,15 @@ SetWindow::SetWindow(SettingsTool& tool, QWidget* parent)
     setFont(font);
     setFixedSize(kClientWidth, kClientHeight);
 
-    BuildFrame2();
-    ck_NOAUTO = new QCheckBox(u"手动指定路径"_s, this);
-    ck_NOAUTO->setObjectName(u"ck_NOAUTO"_s);
-    ck_NOAUTO->setGeometry(8, 80, 121, 17);
-    BuildFrame1();
-    Command1 = MakeButton(this, u"Command1"_s, u"读取配置文件"_s, {296, 456, 121, 33});
-    Command5 = MakeButton(this, u"Command5"_s, u"保存到SET.INI"_s, {424, 456, 121, 33});
+    BuildEditDataFrame();
+    manualBox_ = MakeControl<QCheckBox>(this, u"ck_NOAUTO"_s, {8, 80, 121, 17}, u"手动指定路径"_s);
+    prefixCaption_ = MakeLabel(this, u"Label4"_s, QString::fromUtf16(kPrefixCaption),
+                               {kPrefixCaptionX, kPrefixY, kPrefixBoxX - kPrefixCaptionX, kRowHeight});
+    prefixBox_ = MakeBox(this, u"Text4"_s, {kPrefixBoxX, kPrefixY, kPrefixBoxWidth, kRowHeight});
+    SetBoxColours(prefixBox_, kFolderBack, kFolderText, true);
+    BuildPathsFrame();
+    refreshButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {296, 456, 121, 33}, u"读取配置文件"_s);
+    saveButton_ = MakeControl<QPushButton>(this, u"Command5"_s, {424, 456, 121, 33}, u"保存到SET.INI"_s);
 
     const auto on = [this](QPushButton* button, auto action) {
         connect(button, &QPushButton::clicked, this, [this, action] {
@@ -140,13 +135,13 @@ SetWindow::SetWindow(SettingsTool& tool, QWidget* parent)
             ShowTool();
         });
     };
-    on(Command1, [this] { tool_.Refresh(); });
-    for (int i = 0; i < static_cast<int>(Command3.size()); ++i) on(Command3[i], [this, i] { tool_.Browse(i); });
-    on(Command6, [this] { tool_.UseDocumentsFolder(); });
-    on(Command7, [this] { tool_.UseGameFolder(); });
-    on(Command2, [this] { tool_.ClearAttributes(); });
-    on(Command5, [this] { tool_.Save(); });
-    connect(ck_NOAUTO, &QCheckBox::clicked, this, [this](bool ticked) {
+    on(refreshButton_, [this] { tool_.Refresh(); });
+    for (int i = 0; i < static_cast<int>(browseButtons_.size()); ++i) on(browseButtons_[i], [this, i] { tool_.Browse(i); });
+    on(documentsFolderButton_, [this] { tool_.UseDocumentsFolder(); });
+    on(gameFolderButton_, [this] { tool_.UseGameFolder(); });
+    on(clearAttributesButton_, [this] { tool_.ClearAttributes(); });
+    on(saveButton_, [this] { tool_.Save(); });
+    connect(manualBox_, &QCheckBox::clicked, this, [this](bool ticked) {
         tool_.SetManual(ticked);
         ShowTool();
     });
@@ -156,64 +151,63 @@ SetWindow::SetWindow(SettingsTool& tool, QWidget* parent)
     ShowTool();
 }
 
-void SetWindow::BuildFrame2()
+void SetWindow::BuildEditDataFrame()
 {
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(u"Frame2"_s);
-    Frame2->setGeometry(8, 8, kFrameWidth, 57);
-    Command3[kBrowseEditData] = MakeButton(Frame2, Indexed(u"Command3", kBrowseEditData), u"浏览"_s, {8, 24, 49, kRowHeight});
-    BuildRow(Frame2, 0, 64, 568);
+    editDataFrame_ = MakeControl<QGroupBox>(this, u"Frame2"_s, {8, 8, kFrameWidth, 57});
+    browseButtons_[kBrowseEditData] = MakeControl<QPushButton>(editDataFrame_, ControlName(u"Command3", kBrowseEditData),
+                                                               {8, 24, 49, kRowHeight}, u"浏览"_s);
+    BuildRow(editDataFrame_, 0, 64, 568);
 }
 
-void SetWindow::BuildFrame1()
+void SetWindow::BuildPathsFrame()
 {
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(u"Frame1"_s);
-    Frame1->setGeometry(8, 104, kFrameWidth, 313);
+    pathsFrame_ = MakeControl<QGroupBox>(this, u"Frame1"_s, {8, 104, kFrameWidth, 313});
 
-    Label3 = new QLabel(u"自定义主头像，追加头像路径"_s, Frame1);
-    Label3->setObjectName(u"Label3"_s);
-    Label3->setGeometry(144, 16, kFrameWidth - 144 - 8, 38);
-    QFont heading(u"隶书"_s);
-    heading.setFamilies({u"隶书"_s, u"LiSu"_s, u"WenQuanYi Micro Hei"_s});
-    heading.setPointSizeF(26.25);
-    heading.setBold(true);
-    Label3->setFont(heading);
+    heading_ = MakeControl<QLabel>(pathsFrame_, u"Label3"_s, {144, 16, kFrameWidth - 144 - 8, 38},
+                                   u"自定义主头像，追加头像路径"_s);
+    QFont headingFont(u"隶书"_s);
+    headingFont.setFamilies({u"隶书"_s, u"LiSu"_s, u"WenQuanYi Micro Hei"_s});
+    headingFont.setPointSizeF(26.25);
+    headingFont.setBold(true);
+    heading_->setFont(headingFont);
     // The heading stays red while the frame is disabled.
-    QPalette red = Label3->palette();
+    QPalette red = heading_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    Label3->setPalette(red);
+    heading_->setPalette(red);
 
     const std::array<const char16_t*, 2> folderCaptions{u"主头像路径：", u"追加头像路径："};
     const std::array<int, 2> folderY{kGameFolderY, kAddedFolderY};
     for (int f = 0; f < 2; ++f) {
-        Label2[f] = MakeLabel(Frame1, Indexed(u"Label2", f), QString::fromUtf16(folderCaptions[f]),
-                              {16, folderY[f], kPathX - 16, kRowHeight});
-        Text3[f] = MakeBox(Frame1, Indexed(u"Text3", f), {kPathX, folderY[f], 529, kRowHeight});
-        SetBoxColours(Text3[f], kFolderBack, kFolderText, true);
-        Command3[f] = MakeButton(Frame1, Indexed(u"Command3", f), u"浏览"_s, {680, folderY[f], 49, kRowHeight});
+        folderCaptions_[f] = MakeLabel(pathsFrame_, ControlName(u"Label2", f), QString::fromUtf16(folderCaptions[f]),
+                                       {16, folderY[f], kPathX - 16, kRowHeight});
+        folderBoxes_[f] = MakeBox(pathsFrame_, ControlName(u"Text3", f), {kPathX, folderY[f], 529, kRowHeight});
+        SetBoxColours(folderBoxes_[f], kFolderBack, kFolderText, true);
+        browseButtons_[f] =
+            MakeControl<QPushButton>(pathsFrame_, ControlName(u"Command3", f), {680, folderY[f], 49, kRowHeight}, u"浏览"_s);
     }
-    for (int i = 1; i < kRowCount; ++i) BuildRow(Frame1, i, 16, 576);
+    for (int i = 1; i < kRowCount; ++i) BuildRow(pathsFrame_, i, 16, 576);
 
-    Command6 = MakeButton(Frame1, u"Command6"_s, u"调用我的文档目录"_s, {24, 256, 121, 33});
-    Command7 = MakeButton(Frame1, u"Command7"_s, u"调用游戏目录"_s, {152, 256, 121, 33});
-    Command2 = MakeButton(Frame1, u"Command2"_s, u"取消只读属性"_s, {576, 264, 137, 33});
+    documentsFolderButton_ =
+        MakeControl<QPushButton>(pathsFrame_, u"Command6"_s, {24, 256, 121, 33}, u"调用我的文档目录"_s);
+    gameFolderButton_ = MakeControl<QPushButton>(pathsFrame_, u"Command7"_s, {152, 256, 121, 33}, u"调用游戏目录"_s);
+    clearAttributesButton_ = MakeControl<QPushButton>(pathsFrame_, u"Command2"_s, {576, 264, 137, 33}, u"取消只读属性"_s);
 }
 
 void SetWindow::BuildRow(QWidget* frame, int i, int labelX, int checkX)
 {
     const int y = kRowY[static_cast<size_t>(i)];
-    Label1[i] = MakeLabel(frame, Indexed(u"Label1", i), QString::fromUtf16(kRows[static_cast<size_t>(i)].caption),
-                          {labelX, y, kPathX - labelX, kRowHeight});
-    Text1[i] = MakeBox(frame, Indexed(u"Text1", i), {kPathX, y, kPathWidth, kRowHeight});
-    SetBoxColours(Text1[i], kPathBack, qRgb(0, 0, 0), true);
-    Text2[i] = MakeBox(frame, Indexed(u"Text2", i), {kStatusX, y, kStatusWidth, kRowHeight});
+    Row& row = rows_[static_cast<size_t>(i)];
+    row.caption = MakeLabel(frame, ControlName(u"Label1", i), QString::fromUtf16(kRows[static_cast<size_t>(i)].caption),
+                            {labelX, y, kPathX - labelX, kRowHeight});
+    row.path = MakeBox(frame, ControlName(u"Text1", i), {kPathX, y, kPathWidth, kRowHeight});
+    SetBoxColours(row.path, kPathBack, qRgb(0, 0, 0), true);
+    row.status = MakeBox(frame, ControlName(u"Text2", i), {kStatusX, y, kStatusWidth, kRowHeight});
     const int right = kFrameWidth - 8;
-    Check1[i] = MakeIndicator(frame, Indexed(u"Check1", i), u"只读"_s, {checkX, y, kSystemOffset, kRowHeight});
-    Check2[i] = MakeIndicator(frame, Indexed(u"Check2", i), u"系统"_s,
-                              {checkX + kSystemOffset, y, kHiddenOffset - kSystemOffset, kRowHeight});
-    Check3[i] = MakeIndicator(frame, Indexed(u"Check3", i), u"隐藏"_s,
-                              {checkX + kHiddenOffset, y, right - checkX - kHiddenOffset, kRowHeight});
+    row.readOnly = MakeIndicator(frame, ControlName(u"Check1", i), u"只读"_s, {checkX, y, kSystemOffset, kRowHeight});
+    row.system = MakeIndicator(frame, ControlName(u"Check2", i), u"系统"_s,
+                               {checkX + kSystemOffset, y, kHiddenOffset - kSystemOffset, kRowHeight});
+    row.hidden = MakeIndicator(frame, ControlName(u"Check3", i), u"隐藏"_s,
+                               {checkX + kHiddenOffset, y, right - checkX - kHiddenOffset, kRowHeight});
 }
 
 void SetWindow::Start()
@@ -224,35 +218,45 @@ void SetWindow::Start()
 
 void SetWindow::ShowTool()
 {
-    ck_NOAUTO->setChecked(tool_.manual());
+    manualBox_->setChecked(tool_.manual());
     const bool manual = tool_.manualControlsEnabled();
-    for (int i = 1; i < kRowCount; ++i)
-        for (QWidget* control : std::initializer_list<QWidget*>{Label1[i], Text1[i], Check1[i], Check2[i], Check3[i]})
+    for (int i = 1; i < kRowCount; ++i) {
+        const Row& row = rows_[static_cast<size_t>(i)];
+        for (QWidget* control : std::initializer_list<QWidget*>{row.caption, row.path, row.readOnly, row.system, row.hidden})
             control->setEnabled(manual);
-    for (int f = 0; f < 2; ++f) {
-        Label2[f]->setEnabled(manual);
-        Text3[f]->setEnabled(manual);
-        Command3[f]->setEnabled(manual);
     }
-    Frame1->setEnabled(manual);
-    Command2->setEnabled(manual);
+    for (int f = 0; f < 2; ++f) {
+        folderCaptions_[f]->setEnabled(manual);
+        folderBoxes_[f]->setEnabled(manual);
+        browseButtons_[f]->setEnabled(manual);
+    }
+    pathsFrame_->setEnabled(manual);
+    clearAttributesButton_->setEnabled(manual);
 
-    ShowPath(Text3[0], tool_.GAMEPATH());
-    ShowPath(Text3[1], tool_.EDITKAOPATH());
+    // The prefix belongs to the registry mode: greyed while the paths are given by hand.
+    const auto& prefix = tool_.winePrefix();
+    ShowPath(prefixBox_, !prefix ? QString() : prefix->isEmpty() ? QString::fromUtf16(kNoPrefixFound) : *prefix);
+    prefixCaption_->setEnabled(!tool_.manual());
+    prefixBox_->setEnabled(!tool_.manual());
+
+    ShowPath(folderBoxes_[0], tool_.GAMEPATH());
+    ShowPath(folderBoxes_[1], tool_.EDITKAOPATH());
     for (int i = 0; i < kRowCount; ++i) ShowRow(i);
 }
 
 void SetWindow::ShowRow(int i)
 {
-    const FileRow& row = tool_.row(i);
-    ShowPath(Text1[i], row.path);
-    const StatusLook& look = LookOf(row.status);
-    Text2[i]->setText(QString::fromUtf16(look.text));
-    // The status keeps its colours while Frame1 is disabled: it reports, it is not a control.
-    SetBoxColours(Text2[i], look.back, look.fore, false);
-    Check1[i]->setChecked(row.indicators.readOnly);
-    Check2[i]->setChecked(row.indicators.system);
-    Check3[i]->setChecked(row.indicators.hidden);
+    const FileRow& model = tool_.row(i);
+    const Row& row = rows_[static_cast<size_t>(i)];
+    ShowPath(row.path, model.path);
+    const StatusLook& look = LookOf(model.status);
+    row.status->setText(QString::fromUtf16(look.text));
+    // The status keeps its colours while the paths frame is disabled: it reports, it is not a
+    // control.
+    SetBoxColours(row.status, look.back, look.fore, false);
+    row.readOnly->setChecked(model.indicators.readOnly);
+    row.system->setChecked(model.indicators.system);
+    row.hidden->setChecked(model.indicators.hidden);
 }
 
 }  // namespace kao::settool

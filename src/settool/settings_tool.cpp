@@ -20,9 +20,11 @@ QString Key(config::SettingKey key)
 }
 
 // The tool serves both editions but always asks the base game's installer key.
+constexpr Edition kRegistryEdition = Edition::Base;
+
 QString RegistryGameFolder()
 {
-    return config::RegistryGameFolder(Edition::Base);
+    return config::RegistryGameFolder(kRegistryEdition);
 }
 
 // A folder from the browser ends with exactly one separator: file names are appended directly.
@@ -50,8 +52,8 @@ void SettingsTool::Start()
     ED(1);
     rows_[0].path = wjdat_;
     if (!QFileInfo(SettingsFile()).isFile())
-        dialogs_.ShowMessage({platform::MessageIcon::Error, QString(), QString::fromUtf16(kNoSettingsFile),
-                              platform::MessageButtons::Ok});
+        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Error, QString(), QString::fromUtf16(kNoSettingsFile),
+                                      platform::MessageButtons::Ok});
 }
 
 void SettingsTool::ED(int nA)
@@ -70,8 +72,9 @@ QString SettingsTool::LoadIni(const QString& LoadFileName, const QString& CharMa
 {
     const std::optional<QString> text = config::LoadSettingsText(LoadFileName);
     if (!text) {
-        dialogs_.ShowMessage({platform::MessageIcon::Warning, std::nullopt,
-                              LoadFileName + QString::fromUtf16(kSettingsUnreadable), platform::MessageButtons::Ok});
+        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Warning, std::nullopt,
+                                      LoadFileName + QString::fromUtf16(kSettingsUnreadable),
+                                      platform::MessageButtons::Ok});
         return {};
     }
     return config::FindSettingLine(*text, CharMain).value_or(QString());
@@ -84,6 +87,7 @@ void SettingsTool::ReadSettings()
     if (config::PathModeOf(config::SettingNumber(LoadIni(file, autoReadPath))) == config::PathMode::Registry) {
         manual_ = false;
         ED(1);
+        winePrefix_ = config::ChooseGamePrefix(kRegistryEdition);
         gamePath_ = RegistryGameFolder();
         editKaoPath_ = gamePath_;
         wjdat_ = config::UnderDocuments(QString::fromUtf16(config::kDocumentsEditData));
@@ -142,12 +146,13 @@ void SettingsTool::Browse(int index)
 {
     reread_ = false;
     if (index == kBrowseGameFolder || index == kBrowseAddedFolder) {
-        const QString chosen = dialogs_.ChooseFolder(QString::fromUtf16(kFolderBrowserTitle));
+        const QString chosen = dialogs_.ChooseFolder(owner_, QString::fromUtf16(kFolderBrowserTitle));
         if (chosen.isEmpty()) return;
         (index == kBrowseGameFolder ? gamePath_ : editKaoPath_) = WithTrailingSeparator(chosen);
         Refresh();
     } else if (index == kBrowseEditData) {
-        const QString chosen = config::TrimBlanks(dialogs_.OpenFile(QString(), QString::fromUtf16(kEditDataFilter)));
+        const QString chosen =
+            config::TrimBlanks(dialogs_.OpenFile(owner_, QString(), QString::fromUtf16(kEditDataFilter)));
         if (chosen.isEmpty()) return;
         wjdat_ = chosen;
         rows_[0].path = chosen;
@@ -191,12 +196,13 @@ bool SettingsTool::Save()
     values.gameFolder = gamePath_;
     values.addedFolder = editKaoPath_;
     if (const Status written = config::WriteSettingsFile(SettingsFile(), values); !written) {
-        dialogs_.ShowMessage({platform::MessageIcon::Error, std::nullopt,
-                              QString::fromStdString(written.error().message), platform::MessageButtons::Ok});
+        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Error, std::nullopt,
+                                      QString::fromStdString(written.error().message),
+                                      platform::MessageButtons::Ok});
         return false;
     }
-    dialogs_.ShowMessage({platform::MessageIcon::None, std::nullopt, QString::fromUtf16(kSaved),
-                          platform::MessageButtons::Ok});
+    dialogs_.ShowMessage(owner_, {platform::MessageIcon::None, std::nullopt, QString::fromUtf16(kSaved),
+                                  platform::MessageButtons::Ok});
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The settings tool without its window: the three paths and the manual flag that Set.ini holds,
 // the seven file rows with their status and attribute indicators, and what each button does.
-// Every message and file or folder dialog goes through the dialog service it is given.
+// Every message and file or folder dialog goes through the dialog service it is given, owned by
+// the window the tool's window gives it.
 
 #include "platform/dialogs.h"
 #include "platform/file_attributes.h"
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace kao::settool {
 
@@ -54,11 +56,17 @@ inline constexpr char16_t kStatusMissing[] = u"文件未找到";
 inline constexpr char16_t kNoSettingsFile[] = u"没有找到SET.INI 文件，请将此文件放在编辑器同一目录!";
 inline constexpr char16_t kSettingsUnreadable[] = u"无法加载配置文件！";
 inline constexpr char16_t kSaved[] = u"保存完成!";
+// Beside the registry mode's check box: which Wine prefix the registry was read from.
+inline constexpr char16_t kPrefixCaption[] = u"Wine 前缀：";
+inline constexpr char16_t kNoPrefixFound[] = u"未找到含游戏注册表项的 Wine 前缀";
 
 class SettingsTool {
 public:
     // programFolder: where Set.ini is read and written. Neither argument is owned.
     SettingsTool(const QString& programFolder, platform::DialogService& dialogs);
+
+    // The window whose dialogs these are (not owned; nullptr until a window gives one).
+    void SetDialogOwner(QWidget* window) { owner_ = window; }
 
     // The window opens: the error message when the folder has no Set.ini. Nothing is read yet.
     void Start();
@@ -90,6 +98,9 @@ public:
     bool manual() const { return manual_; }
     bool manualControlsEnabled() const { return manualControlsEnabled_; }
     bool rereadFlag() const { return reread_; }
+    // The Wine prefix the last registry-mode read took the game folder from: nullopt before the
+    // first such read, empty when no prefix holds the key.
+    const std::optional<QString>& winePrefix() const { return winePrefix_; }
     const FileRow& row(int i) const { return rows_[static_cast<size_t>(i)]; }
     // The Set.ini this tool reads and writes.
     QString SettingsFile() const;
@@ -101,6 +112,7 @@ private:
 
     QString programFolder_;
     platform::DialogService& dialogs_;
+    QWidget* owner_ = nullptr;
 
     QString wjdat_;
     QString gamePath_;
@@ -108,6 +120,7 @@ private:
     bool manual_ = false;
     bool manualControlsEnabled_ = false;
     bool reread_ = true;
+    std::optional<QString> winePrefix_;
     std::array<FileRow, kRows.size()> rows_{};
 };
 

@@ -21,13 +21,15 @@ constexpr std::array<Caption, 8> kBrowserCaptions{{
     {B, "Cmd_Change", kNotAnArray, "编辑头像"},
 }};
 
-constexpr std::array<Caption, 6> kEditorCaptions{{
+// The restore button is ours; it follows the script like every other editor button.
+constexpr std::array<Caption, 7> kEditorCaptions{{
     {E, "Command5", kNotAnArray, "浏览现有图片"},
     {E, "Label6", kNotAnArray, "双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"},
     {E, "Label5", kNotAnArray, "目标编辑："},
     {E, "Command10", kNotAnArray, "导出当前选择头像"},
     {E, "Command1", kNotAnArray, "保存到选择CG库"},
     {E, "Command6", kNotAnArray, "退          出"},
+    {E, "Restore", kNotAnArray, "恢复原始头像"},
 }};
 
 }  // namespace

@@ -27,6 +27,12 @@ bool IsBig5Pair(uint8_t lead, uint8_t trail)
            ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE));
 }
 
+// A character GBK has beyond GB2312 (彧, 惇, 郃 ...): a pair that the GB table has no cell for.
+bool IsGbkOnlyPair(uint8_t lead, uint8_t trail)
+{
+    return IsGbkPair(lead, trail) && !GbEntryIndex(lead, trail);
+}
+
 // A code high byte first, one byte when below 256. A code that would put a NUL into the text
 // (an entry a short or damaged file left at 0) becomes "?".
 void AppendCode(std::string& out, uint16_t code)
@@ -215,22 +221,69 @@ std::string CodeTables::Big5ToGbBytes(std::string_view big5) const
     return Walk(big5, big5_, Big5EntryIndex, IsBig5Pair);
 }
 
+// The characters GBK has beyond GB2312 have no cell in GB.DAT; the byte walk would copy their
+// GBK bytes and Big5 would read another character or none from them. They go through Unicode
+// instead: shown as Big5 shows them where it has them, and as they are where it has not, so that
+// Big5ToGb brings every one of them back.
 std::string CodeTables::GbToBig5(std::string_view text)
 {
     if (!ensureLoaded()) return std::string(text);
     const auto gbk = gbkEncoder_.Convert(text, OnBadInput::Replace);
     if (!gbk) return std::string(text);
-    const auto out = big5Decoder_.Convert(GbToBig5Bytes(gbk->text), OnBadInput::Replace);
-    return out ? out->text : std::string(text);
+    const std::string& bytes = gbk->text;
+    std::string out;
+    std::size_t run = 0;  // first byte of the characters the table converts
+    const auto flush = [&](std::size_t end) {
+        if (end == run) return true;
+        const auto converted = big5Decoder_.Convert(GbToBig5Bytes(bytes.substr(run, end - run)), OnBadInput::Replace);
+        if (converted) out += converted->text;
+        return converted.has_value();
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto a = static_cast<uint8_t>(bytes[i]);
+        const auto b = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : uint8_t{0};
+        if (!IsGbkPair(a, b)) {
+            i += 1;
+            continue;
+        }
+        if (IsGbkOnlyPair(a, b)) {
+            const auto character = gbkDecoder_.Convert(bytes.substr(i, 2), OnBadInput::Replace);
+            if (!flush(i) || !character) return std::string(text);
+            out += character->text;
+            run = i + 2;
+        }
+        i += 2;
+    }
+    return flush(bytes.size()) ? out : std::string(text);
 }
 
+// The reverse: a character that Big5 lacks and GbToBig5 left as it was comes back as it is; any
+// other character Big5 lacks becomes "?".
 std::string CodeTables::Big5ToGb(std::string_view text)
 {
     if (!ensureLoaded()) return std::string(text);
-    const auto big5 = big5Encoder_.Convert(text, OnBadInput::Replace);
-    if (!big5) return std::string(text);
-    const auto out = gbkDecoder_.Convert(Big5ToGbBytes(big5->text), OnBadInput::Replace);
-    return out ? out->text : std::string(text);
+    std::string out;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto big5 = big5Encoder_.Convert(rest, OnBadInput::Stop);
+        if (!big5) return std::string(text);
+        const auto converted = gbkDecoder_.Convert(Big5ToGbBytes(big5->text), OnBadInput::Replace);
+        if (!converted) return std::string(text);
+        out += converted->text;
+        if (!big5->firstBad) break;
+        const std::size_t at = *big5->firstBad;
+        const std::string_view character = rest.substr(at, Utf8SequenceLength(rest, at));
+        out += keptByGbToBig5(character) ? std::string(character) : std::string("?");
+        rest.remove_prefix(at + character.size());
+    }
+    return out;
+}
+
+bool CodeTables::keptByGbToBig5(std::string_view character)
+{
+    const auto gbk = gbkEncoder_.Convert(character, OnBadInput::Stop);
+    return gbk && !gbk->firstBad && gbk->text.size() == 2 &&
+           IsGbkOnlyPair(static_cast<uint8_t>(gbk->text[0]), static_cast<uint8_t>(gbk->text[1]));
 }
 
 CodeTables& ProgramCodeTables()

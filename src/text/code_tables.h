@@ -7,7 +7,8 @@
 //
 // Texts are UTF-8. GbToBig5 turns a text into GBK bytes, replaces every GB2312 character by the
 // Big5 code the table gives, and reads the result as Big5; Big5ToGb does the reverse. A character
-// the intermediate code cannot hold becomes "?".
+// the intermediate code cannot hold becomes "?". The characters GBK has beyond GB2312, which the
+// table has no cell for, keep their own character both ways (as Big5 shows it where it has it).
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,8 @@ public:
 
 private:
     bool ensureLoaded();
+    // A character GBK has beyond GB2312, which GbToBig5 shows through Unicode.
+    bool keptByGbToBig5(std::string_view character);
 
     std::vector<std::filesystem::path> folders_;
     std::vector<uint16_t> gb_ = std::vector<uint16_t>(kGbEntryCount);

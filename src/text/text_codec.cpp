@@ -252,6 +252,11 @@ std::optional<Converted> Codec::Convert(std::string_view in, OnBadInput onBad)
     return result;
 }
 
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos)
+{
+    return pos < s.size() ? ReadUtf8(s, pos).length : 0;
+}
+
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes)
 {
     for (std::size_t i = 0; i < bytes.size();) {

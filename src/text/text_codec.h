@@ -48,6 +48,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Length of the UTF-8 sequence at pos: a whole character, or the longest prefix of one that an
+// invalid sequence has (at least 1). The conversions skip this much for one "?".
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos);
+
 // Offset of the first byte that does not start a well-formed UTF-8 sequence (no overlong forms,
 // no surrogates, nothing past U+10FFFF), or nothing when all of `bytes` is UTF-8.
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes);

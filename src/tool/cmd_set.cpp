@@ -20,7 +20,8 @@ int CmdPaths(const Arguments& a, Io& io)
            << "\nmain_m=" << p.mainLibrary[1].toStdString() << "\nmain_s=" << p.mainLibrary[2].toStdString()
            << "\nadded_l=" << p.addedLibrary[0].toStdString() << "\nadded_m=" << p.addedLibrary[1].toStdString()
            << "\nadded_s=" << p.addedLibrary[2].toStdString()
-           << "\ntables=" << platform::FindDataFile(QStringLiteral("GB.DAT")).toStdString() << '\n';
+           << "\ntables=" << platform::FindDataFile(QStringLiteral("GB.DAT")).toStdString()
+           << "\nprefix=" << p.winePrefix.toStdString() << '\n';
     return kExitOk;
 }
 

@@ -1,8 +1,10 @@
 // The editor program's browser on a small installation: categories and pages, save target,
 // names, preview, press and double click, search, the library check, the added-library choice.
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,11 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/choice_window.h"
 #include "app/editor_program.h"
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
+#include "browser/captions.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "installation.h"
@@ -63,7 +68,7 @@ struct Program {
             ++settingsStarts;
             return settingsResult;
         };
-        hooks.quit = [this] { ++quits; };
+        hooks.quit = [this](int) { ++quits; };
         program = std::make_unique<EditorProgram>(edition, hooks);
         program->setEditorFactory([this] { return &editor; });
     }
@@ -149,6 +154,20 @@ TEST(BrowserWindow, ChoosingTheShownCategoryAgainRedrawsPageOne)
     p.browser().selectCategory(0);
     EXPECT_EQ(p.cgs()[0], 0);
     EXPECT_EQ(p.model().currentPage(), 0);
+
+    // The user picks the entry already shown from the open list: no change of index, page ① all
+    // the same.
+    QComboBox* list = p.browser().categoryList();
+    p.browser().pageButton(2)->click();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    EXPECT_EQ(p.model().currentPage(), 0);
+    EXPECT_EQ(p.cgs()[0], 0);
+    // Another entry by the keyboard: shown once, at page ①.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(p.model().currentCategory(), 1);
+    EXPECT_EQ(p.cgs()[0], 240);
 }
 
 TEST(BrowserWindow, WheelAndPageKeysTurnPagesInsideTheCategory)
@@ -201,6 +220,79 @@ TEST(BrowserWindow, PreviewFollowsHoverAndBackground)
     moveTo(QPoint(5, 740));
     moveTo(CellRect(32).center());
     EXPECT_EQ(p.browser().preview()->label(), u"CG:32名32"_s);
+
+    // A category change, a double click (and the editor's exit) hide the preview without arming it
+    // again: the next one waits until the pointer has crossed the background.
+    const std::pair<const char*, std::function<void()>> hiders[] = {
+        {"category change", [&] { p.choose(1); }},
+        {"double click", [&] {
+             QTest::mouseDClick(grid, Qt::LeftButton, {}, CellRect(32).center());
+             p.browser().show();
+         }},
+    };
+    for (const auto& [name, hide] : hiders) {
+        moveTo(QPoint(5, 740));
+        moveTo(CellRect(32).center());
+        ASSERT_TRUE(p.browser().preview()->isVisible()) << name;
+        hide();
+        EXPECT_FALSE(p.browser().preview()->isVisible()) << name;
+        moveTo(CellRect(33).center());
+        EXPECT_FALSE(p.browser().preview()->isVisible()) << name << ": not before the background";
+        moveTo(QPoint(5, 740));
+        moveTo(CellRect(33).center());
+        EXPECT_TRUE(p.browser().preview()->isVisible()) << name << ": after it";
+    }
+}
+
+TEST(BrowserWindow, PreviewShowsTheLargePortraitOneToOne)
+{
+    // One-pixel stripes: any scaling would blend them.
+    std::array<QImage, 3> pictures;
+    const QSize sizes[3] = {{240, 240}, {96, 120}, {60, 60}};
+    for (int s = 0; s < 3; ++s) {
+        pictures[s] = QImage(sizes[s], QImage::Format_RGB32);
+        for (int y = 0; y < sizes[s].height(); ++y)
+            for (int x = 0; x < sizes[s].width(); ++x) pictures[s].setPixelColor(x, y, (x + y) % 2 ? Qt::red : Qt::blue);
+    }
+    PreviewWindow preview;
+    preview.setWindowOpacity(1.0);
+    preview.setPortrait(pictures, u"CG:1"_s);
+    const QImage shown = preview.grab().toImage();
+    const QPoint corners[3] = {{9, 8}, {256, 8}, {257, 188}};
+    for (int s = 0; s < 3; ++s)
+        for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(sizes[s].width() - 1, sizes[s].height() - 1),
+                                QPoint(sizes[s].width() / 2, 7)})
+            EXPECT_EQ(shown.pixelColor(corners[s] + at), pictures[s].pixelColor(at)) << s << " " << at.x() << "," << at.y();
+}
+
+TEST(BrowserWindow, EmptyCellsPreviewSelectAndOpenNothing)
+{
+    TestInstallation inst(20, 40);  // a main file of 20 portraits: cells 20-39 of page ① are past its end
+    struct Case {
+        const char* name;
+        int row;
+        int cell;
+        int label;  // the name the cell still shows, -1 none
+    };
+    const Case cases[] = {
+        {"past the category's end (姬, 24 portraits)", 5, 30, -1},
+        {"past the end of the file", 0, 25, 25},
+    };
+    for (const Case& c : cases) {
+        Program p(Edition::Expansion, inst);
+        p.start();
+        p.choose(c.row);
+        PortraitGrid* grid = p.browser().grid();
+        EXPECT_EQ(p.model().cells()[c.cell].label, c.label < 0 ? QString() : u"名"_s + QString::number(c.label)) << c.name;
+        QTest::mouseMove(grid, CellRect(c.cell).center());
+        EXPECT_FALSE(p.browser().previewShown()) << c.name;
+        QTest::mousePress(grid, Qt::LeftButton, {}, CellRect(c.cell).center());
+        QTest::mouseDClick(grid, Qt::LeftButton, {}, CellRect(c.cell).center());
+        EXPECT_TRUE(p.editor.opened.empty()) << c.name;
+        EXPECT_EQ(p.editor.shown, 0) << c.name;
+        EXPECT_TRUE(p.browser().isVisible()) << c.name;
+        EXPECT_FALSE(p.browser().editButton()->isEnabled()) << c.name;
+    }
 }
 
 TEST(BrowserWindow, PressAndDoubleClickHandThePortraitToTheEditor)
@@ -268,8 +360,8 @@ TEST(BrowserWindow, SearchTurnsToTheHitAndWrapsAround)
     const Step steps[] = {
         {2, 5, 20, 700},  // 史实武将③, the page and cell of CG 700
         {2, 5, 25, 705},
-        {0, 0, 25, 1200}, // expansion: 1200 lies in no searched row, so row 0, page ①
-        {0, 0, 25, -1},   // nothing further: nothing changes
+        {0, 0, -1, 1200}, // expansion: 1200 lies in no searched row, so row 0, page ①, no frame
+        {0, 0, -1, -1},   // nothing further: nothing changes
         {2, 5, 20, 700},  // and the next press starts again from the top
     };
     for (const Step& s : steps) {
@@ -278,6 +370,22 @@ TEST(BrowserWindow, SearchTurnsToTheHitAndWrapsAround)
         EXPECT_EQ(p.model().currentPage(), s.page) << s.lastMatch;
         EXPECT_EQ(p.browser().grid()->highlight(), s.highlight) << s.lastMatch;
         EXPECT_EQ(p.model().lastMatch(), s.lastMatch);
+    }
+
+    // The frame marks the hit only until the user turns the page or changes the category.
+    const std::pair<const char*, std::function<void()>> turns[] = {
+        {"page button", [&] { p.browser().pageButton(1)->click(); }},
+        {"page key", [&] { QTest::keyClick(&p.browser(), Qt::Key_PageUp); }},
+        {"category list", [&] { QTest::keyClick(p.browser().categoryList(), Qt::Key_Up); }},
+    };
+    p.browser().searchText()->setText(u"关羽"_s);
+    for (const auto& [name, turn] : turns) {
+        // A press after the last hit finds nothing; the one after it finds the hit again.
+        for (int i = 0; i < 2 && p.browser().grid()->highlight() == PortraitGrid::kNoHighlight; ++i)
+            p.browser().searchButton()->click();
+        ASSERT_NE(p.browser().grid()->highlight(), PortraitGrid::kNoHighlight) << name;
+        turn();
+        EXPECT_EQ(p.browser().grid()->highlight(), PortraitGrid::kNoHighlight) << name;
     }
 }
 
@@ -312,18 +420,23 @@ TEST(BrowserWindow, SettingsToolFailureIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(p.program->ended()) << "closing the browser by its frame ends the program";
 }
 
+// The expansion's installer record, pointing at the installation's game folder through drive Z:.
+bool RegisterGame(const platform::testing::FakeWinePrefix& prefix, const TestInstallation& inst)
+{
+    QString winGame = u"Z:"_s + inst.game();
+    winGame.replace(u'/', u'\\');
+    winGame.replace(u"\\"_s, u"\\\\"_s);
+    return prefix.writeUserReg(platform::testing::UserRegHeader() +
+                               "\n[Software\\\\Zemtra\\\\Velmora13pk\\\\Install] 1700000000\n"
+                               "\"InstallInfo\"=\"" + winGame.toUtf8() + "\"\n");
+}
+
 TEST(BrowserWindow, AddedLibraryChoiceReloadsOnTheRememberedCategory)
 {
     TestInstallation inst;
     platform::testing::FakeWinePrefix prefix;
     ASSERT_TRUE(prefix.isValid());
-    // The installer's record points at the installation's game folder through drive Z:.
-    QString winGame = u"Z:"_s + inst.game();
-    winGame.replace(u'/', u'\\');
-    winGame.replace(u"\\"_s, u"\\\\"_s);
-    ASSERT_TRUE(prefix.writeUserReg(platform::testing::UserRegHeader() +
-                                    "\n[Software\\\\Zemtra\\\\Velmora13pk\\\\Install] 1700000000\n"
-                                    "\"InstallInfo\"=\"" + winGame.toUtf8() + "\"\n"));
+    ASSERT_TRUE(RegisterGame(prefix, inst));
     Program p(Edition::Expansion, inst);
     p.start();
     EXPECT_EQ(p.browser().pathLabel()->text(), u"-"_s);
@@ -341,6 +454,42 @@ TEST(BrowserWindow, AddedLibraryChoiceReloadsOnTheRememberedCategory)
     p.program->choiceWindow().close();
     EXPECT_FALSE(p.program->choiceWindow().isVisible());
     EXPECT_FALSE(p.program->ended());
+}
+
+TEST(BrowserWindow, AddedLibraryChoiceKeepsTheCurrentSetWhenTheOtherIsIncomplete)
+{
+    TestInstallation inst;
+    platform::testing::FakeWinePrefix prefix;
+    ASSERT_TRUE(prefix.isValid());
+    {
+        // No registry holds the game (a demo installation): the buttons say so.
+        ASSERT_TRUE(prefix.writeUserReg(platform::testing::UserRegHeader()));
+        Program p(Edition::Expansion, inst);
+        p.start();
+        for (auto choice : {config::AddedLibraryChoice::Game, config::AddedLibraryChoice::Documents}) {
+            QPushButton* button = p.program->choiceWindow().button(choice);
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_TRUE(button->text().contains(u"注册表中没有游戏"_s)) << button->text().toStdString();
+        }
+    }
+    ASSERT_TRUE(RegisterGame(prefix, inst));
+    Program p(Edition::Expansion, inst);
+    p.start();
+    EXPECT_TRUE(p.program->choiceWindow().button(config::AddedLibraryChoice::Documents)->isEnabled());
+    p.choose(3);
+    p.browser().pageButton(2)->click();
+    const config::PathSet before = p.program->paths();
+    // The documents folder holds no added library.
+    p.program->choiceWindow().button(config::AddedLibraryChoice::Documents)->click();
+    ASSERT_EQ(p.dialogs.MessageTexts().size(), 1);
+    const QString message = p.dialogs.MessageTexts()[0];
+    EXPECT_EQ(message.count(u"EDIT_KAO_"_s), 3) << message.toStdString();
+    EXPECT_EQ(p.dialogs.shown[0].asking, &p.program->choiceWindow());
+    EXPECT_FALSE(p.program->ended());
+    EXPECT_EQ(p.settingsStarts, 0);
+    EXPECT_EQ(p.program->paths().addedLibrary, before.addedLibrary) << "the current set is kept";
+    EXPECT_EQ(p.model().currentPage(), 2) << "and the page shown";
+    EXPECT_TRUE(p.browser().isVisible());
 }
 
 TEST(BrowserWindow, InterruptedSaveIsRolledBackAtStartWithANotice)
@@ -393,6 +542,76 @@ TEST(BrowserWindow, ScriptSwitchConvertsCaptionsAndLabelsOnce)
     EXPECT_EQ(p.model().cells()[0].label, u"刘备"_s);
 }
 
+TEST(BrowserWindow, ControlsCarryTheirNamesAtTheirPlaces)
+{
+    TestInstallation inst(40, 40);
+    Program p(Edition::Expansion, inst);
+    p.start();
+    BrowserWindow& b = p.browser();
+    EXPECT_EQ(b.objectName(), u"Form_CGBR"_s);
+    EXPECT_EQ(b.preview()->objectName(), u"Form_3CGBR"_s);
+    EXPECT_EQ(p.program->choiceWindow().objectName(), u"Form4"_s);
+    struct Place {
+        QWidget* control;
+        const char16_t* name;
+        QRect rect;  // in the window's client area
+    };
+    const Place places[] = {
+        {b.categoryList(), u"Com_CG", {0, 0, 177, 24}},
+        {b.pageButton(0), u"Cmd_CGPG(0)", {176, 0, 25, 25}},
+        {b.pageButton(5), u"Cmd_CGPG(5)", {336, 0, 25, 25}},
+        {b.searchText(), u"tx_ser", {368, 0, 113, 22}},
+        {b.searchButton(), u"Command1", {488, 0, 89, 21}},
+        {b.scriptFrame(), u"Frame1", {792, 0, 209, 25}},
+        {b.scriptButton(0), u"MsgOP(0)", {800, 2, 80, 21}},
+        {b.scriptButton(1), u"MsgOP(1)", {892, 2, 80, 21}},
+        {b.grid(), u"Picture1", {0, 24, 1000, 760}},
+        {b.settingsButton(), u"Command2", {624, 744, 97, 25}},
+        {b.editButton(), u"Cmd_Change", {744, 744, 97, 25}},
+        {b.exitButton(), u"PushButton1", {864, 744, 97, 25}},
+        {b.pathLabel(), u"LB_Path", {0, 792, 1000, 17}},
+        {p.program->choiceWindow().button(config::AddedLibraryChoice::Game), u"PushButton1", {8, 24, 145, 49}},
+        {p.program->choiceWindow().button(config::AddedLibraryChoice::Documents), u"PushButton2", {8, 96, 145, 49}},
+    };
+    for (const Place& place : places) {
+        const QString name = QString::fromUtf16(place.name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(place.control->objectName(), name);
+        EXPECT_EQ(QRect(place.control->mapTo(place.control->window(), QPoint(0, 0)), place.control->size()), place.rect);
+    }
+    // Every text of the script switch finds its control by that name.
+    EXPECT_EQ(ApplyCaptions(b, text::CaptionWindow::Browser, Edition::Expansion, text::Script::Simplified), QStringList());
+}
+
+TEST(BrowserWindow, NamesBeyondGb2312ShowInTraditionalScriptAndComeBackExactly)
+{
+    TestInstallation inst;
+    Program p(Edition::Expansion, inst, false);
+    struct Name {
+        QString simplified;
+        QString traditional;
+    };
+    const Name names[] = {
+        {u"荀彧"_s, u"荀彧"_s},      // 彧, 惇, 郃: GBK beyond GB2312, in Big5
+        {u"夏侯惇"_s, u"夏侯惇"_s},
+        {u"张郃"_s, u"張郃"_s},
+        {u"费祎"_s, u"費祎"_s},      // 祎: not in Big5, kept
+        {u"孙昇"_s, u"孫昇"_s},      // 昇 goes back to 升 in the Big5 table
+        {u"後藤"_s, u"後藤"_s},      // 後 too, to 后
+    };
+    QFile list(inst.home() + u"/names.txt"_s);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    for (const Name& n : names) list.write((n.simplified + u"\n"_s).toUtf8());
+    list.close();
+    p.start();
+    BrowserWindow& b = p.browser();
+    for (const auto& [button, column] : {std::pair{1, &Name::traditional}, std::pair{0, &Name::simplified}}) {
+        b.scriptButton(button)->click();
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            EXPECT_EQ(p.model().cells()[i].label, names[i].*column) << names[i].simplified.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kao::browser
 
@@ -409,6 +628,7 @@ TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
     app::SplashWindow* splash = p.program->splash();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->size(), QSize(542, 234));
+    EXPECT_EQ(splash->objectName(), u"Form2"_s);
     EXPECT_FALSE(p.browser().isVisible()) << "the browser waits for the splash";
     QTest::mouseClick(splash, Qt::LeftButton);
     EXPECT_TRUE(p.browser().isVisible()) << "a click ends the splash at once";
@@ -423,7 +643,7 @@ TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
     Program q(Edition::Base, inst);
     q.program->start(true);
     QSignalSpy finished(q.program->splash(), &app::SplashWindow::finished);
-    auto* timer = q.program->splash()->findChild<QTimer*>();
+    QTimer* timer = q.program->splash()->timer();
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), app::SplashWindow::kTimerMs);

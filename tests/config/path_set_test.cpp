@@ -1,5 +1,7 @@
 #include "config/path_set.h"
+#include "platform/wine_prefix.h"
 #include "testing_dialogs.h"
+#include "testing_home.h"
 #include "testing_wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +167,7 @@ TEST_F(PathSetTest, AddedLibraryChoiceIgnoresSetIniAndKeepsTheEditData)
 
 TEST(SampleHivePathSetTest, RegistryModeOnTheHiveWineWrote)
 {
-    const QString sample = QStringLiteral(KAO_SHARED_SAMPLES_DIR) + u"/wine-user.reg"_s;
-    if (!QFileInfo::exists(sample)) GTEST_SKIP() << "sample hive not found: " << sample.toStdString();
+    const QString sample = QStringLiteral(KAO_TEST_DATA_DIR) + u"/wine-user.reg"_s;
     FakeWinePrefix prefix;
     ASSERT_TRUE(prefix.isValid());
     ASSERT_TRUE(prefix.copyUserReg(sample));
@@ -184,6 +185,34 @@ TEST(SampleHivePathSetTest, RegistryModeOnTheHiveWineWrote)
     EXPECT_EQ(paths.mainLibrary[2], game + u"grp/KAO_s.V13"_s);
     EXPECT_EQ(paths.editDataPath,
               prefix.driveC() + u"/users/root/Documents/Zemtra/Velmora13/EDIT/SETDATA/EDATA000.13S"_s);
+    EXPECT_EQ(paths.winePrefix, prefix.root()) << "$WINEPREFIX holds the key";
+}
+
+// Manual paths look into no prefix, though one in the home holds the game: the registry, drive
+// letters and the personal folder stay with the default prefix.
+TEST(PrefixSearchPathSetTest, ManualModeSearchesNoPrefix)
+{
+    kao::platform::testing::FakeHome home;
+    ASSERT_TRUE(home.isValid());
+    QFile hive(QStringLiteral(KAO_TEST_DATA_DIR) + u"/wine-user.reg"_s);
+    ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+    const QString steam = home.makePrefix(u".local/share/Steam/steamapps/compatdata/200/pfx"_s, hive.readAll());
+    ASSERT_FALSE(steam.isEmpty());
+    const QString settings = home.path(u"Set.ini"_s);
+    RecordingDialogs dialogs;
+
+    ASSERT_TRUE(home.writeFile(u"Set.ini"_s, "[Velmora13]\r\nAUTOREADPATH=0\r\nGAMEPATH=/g/\r\n"));
+    const PathSet manual = ResolvePathSet(Edition::Expansion, settings, dialogs);
+    EXPECT_EQ(manual.winePrefix, QString());
+    EXPECT_EQ(manual.gameFolder, u"/g/"_s);
+    EXPECT_EQ(kao::platform::WinePrefix(), home.path(u".wine"_s));
+
+    ASSERT_TRUE(home.writeFile(u"Set.ini"_s, "[Velmora13]\r\nAUTOREADPATH=1\r\n"));
+    const PathSet registry = ResolvePathSet(Edition::Expansion, settings, dialogs);
+    EXPECT_EQ(registry.winePrefix, steam);
+    EXPECT_EQ(registry.gameFolder, steam + u"/drive_c/Program Files (x86)/Zemtra/Velmora13 PK/"_s);
+    EXPECT_EQ(kao::platform::WinePrefix(), steam);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace

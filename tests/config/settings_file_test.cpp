@@ -1,5 +1,6 @@
 #include "config/settings_file.h"
 #include "config/settings_file_name.h"
+#include "byte_files.h"
 #include "testing_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ using namespace kao::config;
 using kao::platform::MessageButtons;
 using kao::platform::MessageIcon;
 using kao::platform::testing::RecordingDialogs;
+using kao::testing::WriteBytes;
 
 namespace {
 
@@ -20,12 +22,6 @@ QByteArray Gbk(const QString& text)
 {
     QStringEncoder encoder("GB18030");
     return encoder.encode(text);
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 struct ReadCase {
@@ -50,7 +46,7 @@ TEST_P(ReadSettingTest, Reads)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.path() + u"/Set.ini"_s;
-    ASSERT_TRUE(WriteFile(path, c.file));
+    ASSERT_TRUE(WriteBytes(path, c.file));
     RecordingDialogs dialogs;
     EXPECT_EQ(ReadSetting(path, c.key, dialogs), c.expected);
     EXPECT_EQ(dialogs.shown.size(), size_t(c.messages));
@@ -107,7 +103,7 @@ TEST(ReadSettingMessageTest, PathIsTrimmedForOpeningOnly)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + u"/Set.ini"_s;
-    ASSERT_TRUE(WriteFile(path, "[V]\r\nWJDAT=/w\r\n"));
+    ASSERT_TRUE(WriteBytes(path, "[V]\r\nWJDAT=/w\r\n"));
     RecordingDialogs dialogs;
     EXPECT_EQ(ReadSetting(u"  "_s + path + u" "_s, u"WJDAT"_s, dialogs), u"/w"_s);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -149,10 +145,10 @@ TEST(SettingsFileNameTest, FindsAnyLetterCasePreferringSetIni)
     const QString folder = dir.path();
     EXPECT_EQ(SettingsFilePath(folder), folder + u"/Set.ini"_s) << "none yet: the name to write";
 
-    ASSERT_TRUE(WriteFile(folder + u"/SET.INI"_s, "[V]"));
+    ASSERT_TRUE(WriteBytes(folder + u"/SET.INI"_s, "[V]"));
     EXPECT_EQ(SettingsFilePath(folder), folder + u"/SET.INI"_s) << "the tool's own spelling is found";
 
-    ASSERT_TRUE(WriteFile(folder + u"/Set.ini"_s, "[V]"));
+    ASSERT_TRUE(WriteBytes(folder + u"/Set.ini"_s, "[V]"));
     EXPECT_EQ(SettingsFilePath(folder), folder + u"/Set.ini"_s) << "the exact name first";
 }
 

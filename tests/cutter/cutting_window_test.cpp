@@ -86,26 +86,26 @@ TEST_F(CuttingWindowTest, OpensFixedWithTheControlsAtTheirPlaces)
         QString caption;  // empty: not checked
     };
     const Place places[] = {
-        {"Picture2", w.Picture2(), {3, 3, 753, 697}, {}},
-        {"hVS", w.hVS(), {735, 0, 17, 681}, {}},
-        {"hHs", w.hHs(), {0, 679, 737, 17}, {}},
-        {"OP(0)", w.OP(0), {760, 8, 137, 17}, u"操作大图"_s},
-        {"PicTmp(0)", w.PicTmp(0), {760, 32, 242, 242}, {}},
-        {"OP(1)", w.OP(1), {760, 288, 97, 17}, u"操作中图"_s},
-        {"OP(2)", w.OP(2), {904, 288, 97, 17}, u"操作小图"_s},
-        {"PicTmp(1)", w.PicTmp(1), {760, 312, 98, 122}, {}},
-        {"PicTmp(2)", w.PicTmp(2), {904, 312, 62, 62}, {}},
-        {"Label1", w.findChild<QLabel*>(u"Label1"_s), {760, 448, 48, 12}, u"显示倍数"_s},
-        {"txBS", w.txBS(), {824, 440, 49, 25}, {}},
-        {"CmdPicBS", w.CmdPicBS(), {880, 440, 57, 25}, u"显示"_s},
-        {"SBBS", w.SBBS(), {760, 472, 241, 17}, {}},
-        {"GroupBox1", w.findChild<QGroupBox*>(u"GroupBox1"_s), {760, 496, 249, 33}, {}},
-        {"MTAT(0)", w.MTAT(0), {8, 8, 73, 17}, u"手动选择"_s},
-        {"MTAT(1)", w.MTAT(1), {104, 8, 73, 17}, u"固定选择"_s},
-        {"Label2", w.Label2(), {776, 552, 217, 17}, u"-"_s},
-        {"cmdCutPic", w.cmdCutPic(), {768, 576, 137, 33}, u"截取图片"_s},
-        {"cmdOK", w.cmdOK(), {768, 648, 137, 33}, u"确定"_s},
-        {"Command1", w.Command1(), {920, 648, 81, 33}, u"取消"_s},
+        {"Picture2", w.viewport(), {3, 3, 753, 697}, {}},
+        {"hVS", w.verticalScroll(), {735, 0, 17, 681}, {}},
+        {"hHs", w.horizontalScroll(), {0, 679, 737, 17}, {}},
+        {"OP(0)", w.targetButton(0), {760, 8, 137, 17}, u"操作大图"_s},
+        {"PicTmp(0)", w.preview(0), {760, 32, 242, 242}, {}},
+        {"OP(1)", w.targetButton(1), {760, 288, 97, 17}, u"操作中图"_s},
+        {"OP(2)", w.targetButton(2), {904, 288, 97, 17}, u"操作小图"_s},
+        {"PicTmp(1)", w.preview(1), {760, 312, 98, 122}, {}},
+        {"PicTmp(2)", w.preview(2), {904, 312, 62, 62}, {}},
+        {"Label1", w.zoomCaption(), {760, 448, 48, 12}, u"显示倍数"_s},
+        {"txBS", w.zoomBox(), {824, 440, 49, 25}, {}},
+        {"CmdPicBS", w.zoomButton(), {880, 440, 57, 25}, u"显示"_s},
+        {"SBBS", w.zoomSlider(), {760, 472, 241, 17}, {}},
+        {"GroupBox1", w.modeGroup(), {760, 496, 249, 33}, {}},
+        {"MTAT(0)", w.modeButton(0), {8, 8, 73, 17}, u"手动选择"_s},
+        {"MTAT(1)", w.modeButton(1), {104, 8, 73, 17}, u"固定选择"_s},
+        {"Label2", w.readout(), {776, 552, 217, 17}, u"-"_s},
+        {"cmdCutPic", w.cutButton(), {768, 576, 137, 33}, u"截取图片"_s},
+        {"cmdOK", w.okButton(), {768, 648, 137, 33}, u"确定"_s},
+        {"Command1", w.cancelButton(), {920, 648, 81, 33}, u"取消"_s},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
@@ -121,26 +121,26 @@ TEST_F(CuttingWindowTest, OpensFixedWithTheControlsAtTheirPlaces)
     }
 
     // The state of every opening.
-    EXPECT_TRUE(w.OP(0)->isChecked());
-    EXPECT_TRUE(w.MTAT(1)->isChecked());
-    EXPECT_EQ(w.SBBS()->minimum(), 1);
-    EXPECT_EQ(w.SBBS()->maximum(), 10000);
-    EXPECT_EQ(w.SBBS()->value(), 1000);
-    EXPECT_EQ(w.txBS()->text(), u"1"_s);
-    EXPECT_TRUE(w.SP1(0)->isVisible());
-    EXPECT_EQ(w.SP1(0)->geometry(), QRect(0, 0, 242, 242));
-    EXPECT_FALSE(w.SP1(1)->isVisible());
-    EXPECT_FALSE(w.SP1(2)->isVisible());
-    EXPECT_FALSE(w.MTSP()->isVisible());
-    EXPECT_EQ(w.MTSP()->geometry(), QRect(0, 264, 8, 8));
+    EXPECT_TRUE(w.targetButton(0)->isChecked());
+    EXPECT_TRUE(w.modeButton(1)->isChecked());
+    EXPECT_EQ(w.zoomSlider()->minimum(), 1);
+    EXPECT_EQ(w.zoomSlider()->maximum(), 10000);
+    EXPECT_EQ(w.zoomSlider()->value(), 1000);
+    EXPECT_EQ(w.zoomBox()->text(), u"1"_s);
+    EXPECT_TRUE(w.fixedFrame(0)->isVisible());
+    EXPECT_EQ(w.fixedFrame(0)->geometry(), QRect(0, 0, 242, 242));
+    EXPECT_FALSE(w.fixedFrame(1)->isVisible());
+    EXPECT_FALSE(w.fixedFrame(2)->isVisible());
+    EXPECT_FALSE(w.manualRectangle()->isVisible());
+    EXPECT_EQ(w.manualRectangle()->geometry(), QRect(0, 264, 8, 8));
     EXPECT_FALSE(w.pictureNotice()->isVisible());
 
     // The picture at zoom 1: 900 x 800 px, both bars on.
-    EXPECT_EQ(w.Picture1()->geometry(), QRect(0, 0, 900, 800));
-    EXPECT_TRUE(w.hHs()->isEnabled());
-    EXPECT_EQ(w.hHs()->maximum(), 900 * 15 - 753 * 15 + 300);
-    EXPECT_TRUE(w.hVS()->isEnabled());
-    EXPECT_EQ(w.hVS()->maximum(), 800 * 15 - 697 * 15 + 300);
+    EXPECT_EQ(w.canvas()->geometry(), QRect(0, 0, 900, 800));
+    EXPECT_TRUE(w.horizontalScroll()->isEnabled());
+    EXPECT_EQ(w.horizontalScroll()->maximum(), 900 * 15 - 753 * 15 + 300);
+    EXPECT_TRUE(w.verticalScroll()->isEnabled());
+    EXPECT_EQ(w.verticalScroll()->maximum(), 800 * 15 - 697 * 15 + 300);
 }
 
 TEST_F(CuttingWindowTest, WhatTheUserSeesOnScreen)
@@ -161,45 +161,45 @@ TEST_F(CuttingWindowTest, WhatTheUserSeesOnScreen)
         p.drawEllipse(QPoint(480, 340), 18, 12);
     }
     CuttingWindow& w = Open(folder_.Write(u"face.jpg"_s, photo));
-    Click(w.cmdCutPic());
-    Click(w.OP(1));
-    Press(w, w.Picture1(), {300, 150});
-    Release(w, w.Picture1(), {300, 150});
-    Click(w.cmdCutPic());
+    Click(w.cutButton());
+    Click(w.targetButton(1));
+    Press(w, w.canvas(), {300, 150});
+    Release(w, w.canvas(), {300, 150});
+    Click(w.cutButton());
 
     const QImage shot = w.grab().toImage();
     if (const QString out = qEnvironmentVariable("KAO_CUTTER_SCREENSHOT"); !out.isEmpty()) shot.save(out);
     // The picture starts one pixel right of and below the canvas's corner; the M frame shows
     // where the pointer put it.
-    const QPoint canvas = w.Picture2()->pos();
+    const QPoint canvas = w.viewport()->pos();
     EXPECT_EQ(QColor(shot.pixel(canvas)), kCanvasColour);
     const QImage whole = w.model().CanvasImage();
     EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(1, 1))), QColor(whole.pixel(1, 1)));
     EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(300, 150))), QColor(Qt::black)) << "frame border";
     EXPECT_EQ(QColor(shot.pixel(canvas + QPoint(301, 151))), QColor(whole.pixel(301, 151)));
     // The L preview shows picture pixel (0, 0) inside its one-pixel border.
-    EXPECT_EQ(QColor(shot.pixel(w.PicTmp(0)->pos() + QPoint(1, 1))), QColor(w.model().preview(0).pixel(0, 0)));
-    EXPECT_EQ(QColor(shot.pixel(w.PicTmp(1)->pos() + QPoint(48, 60))), QColor(w.model().preview(1).pixel(47, 59)));
+    EXPECT_EQ(QColor(shot.pixel(w.preview(0)->pos() + QPoint(1, 1))), QColor(w.model().preview(0).pixel(0, 0)));
+    EXPECT_EQ(QColor(shot.pixel(w.preview(1)->pos() + QPoint(48, 60))), QColor(w.model().preview(1).pixel(47, 59)));
 }
 
 TEST_F(CuttingWindowTest, OpeningAgainBringsTheSameWindowBackAtZoomOne)
 {
     CuttingWindow& w = Open(folder_.Write(u"a.png"_s, CoordinatePicture(900, 800)));
-    w.SBBS()->setValue(2000);
-    Click(w.OP(1));
-    Press(w, w.Picture1(), {40, 30});
-    Release(w, w.Picture1(), {40, 30});
-    ASSERT_EQ(w.SP1(1)->pos(), QPoint(40, 30));
+    w.zoomSlider()->setValue(2000);
+    Click(w.targetButton(1));
+    Press(w, w.canvas(), {40, 30});
+    Release(w, w.canvas(), {40, 30});
+    ASSERT_EQ(w.fixedFrame(1)->pos(), QPoint(40, 30));
 
     CuttingWindow& again = Open(folder_.Write(u"b.png"_s, CoordinatePicture(300, 200)));
     EXPECT_EQ(&again, &w);
     EXPECT_EQ(w.model().zoomX(), 1.0f);
-    EXPECT_EQ(w.Picture1()->size(), QSize(300, 200));
-    EXPECT_EQ(w.SP1(1)->pos(), QPoint(0, 0));
+    EXPECT_EQ(w.canvas()->size(), QSize(300, 200));
+    EXPECT_EQ(w.fixedFrame(1)->pos(), QPoint(0, 0));
     // The controls stay as the user left them.
-    EXPECT_TRUE(w.OP(1)->isChecked());
-    EXPECT_EQ(w.SBBS()->value(), 2000);
-    EXPECT_EQ(w.txBS()->text(), u"2"_s);
+    EXPECT_TRUE(w.targetButton(1)->isChecked());
+    EXPECT_EQ(w.zoomSlider()->value(), 2000);
+    EXPECT_EQ(w.zoomBox()->text(), u"2"_s);
 }
 
 TEST_F(CuttingWindowTest, AFileThatCannotBeDecodedLeavesTheWindowWithoutAPicture)
@@ -212,8 +212,8 @@ TEST_F(CuttingWindowTest, AFileThatCannotBeDecodedLeavesTheWindowWithoutAPicture
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->pictureNotice()->isVisible());
     EXPECT_TRUE(w->pictureNotice()->text().startsWith(u"无效图片"_s));
-    EXPECT_TRUE(w->Picture1()->size().isEmpty());
-    EXPECT_FALSE(w->hHs()->isEnabled());
+    EXPECT_TRUE(w->canvas()->size().isEmpty());
+    EXPECT_FALSE(w->horizontalScroll()->isEnabled());
 
     Open(folder_.Write(u"good.png"_s, CoordinatePicture(100, 100)));
     EXPECT_FALSE(w->pictureNotice()->isVisible());
@@ -242,84 +242,84 @@ TEST_F(CuttingWindowTest, TheSliderAndTheBoxSetTheZoom)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         if (s.slider) {
-            w.SBBS()->setValue(s.slider);
+            w.zoomSlider()->setValue(s.slider);
         } else {
-            w.txBS()->setText(s.typed);
-            Click(w.CmdPicBS());
+            w.zoomBox()->setText(s.typed);
+            Click(w.zoomButton());
         }
-        EXPECT_EQ(w.txBS()->text(), s.box);
+        EXPECT_EQ(w.zoomBox()->text(), s.box);
         EXPECT_EQ(w.model().zoomX(), s.zoom);
-        EXPECT_EQ(w.SBBS()->value(), s.sliderAfter);
-        EXPECT_EQ(w.Picture1()->size(), w.model().canvasSize());
+        EXPECT_EQ(w.zoomSlider()->value(), s.sliderAfter);
+        EXPECT_EQ(w.canvas()->size(), w.model().canvasSize());
     }
 
     // A zoom the canvas cap cannot hold comes back lowered, on the slider and in the box.
     Open(folder_.Write(u"wide.png"_s, CoordinatePicture(4000, 100)));
-    w.SBBS()->setValue(10000);
+    w.zoomSlider()->setValue(10000);
     EXPECT_EQ(w.model().zoomX(), 8.191f);
-    EXPECT_EQ(w.txBS()->text(), u"8.191"_s);
-    EXPECT_EQ(w.SBBS()->value(), 8191);
-    EXPECT_EQ(w.Picture1()->size(), QSize(32764, 819));
+    EXPECT_EQ(w.zoomBox()->text(), u"8.191"_s);
+    EXPECT_EQ(w.zoomSlider()->value(), 8191);
+    EXPECT_EQ(w.canvas()->size(), QSize(32764, 819));
 }
 
 TEST_F(CuttingWindowTest, ScrollBarsMoveTheCanvasInTwips)
 {
     CuttingWindow& w = Open(folder_.Write(u"wide.png"_s, CoordinatePicture(900, 800)));
-    w.hHs()->setValue(1500);
-    w.hVS()->setValue(157);
-    EXPECT_EQ(w.Picture1()->pos(), QPoint(-100, -10));
+    w.horizontalScroll()->setValue(1500);
+    w.verticalScroll()->setValue(157);
+    EXPECT_EQ(w.canvas()->pos(), QPoint(-100, -10));
 
     // A picture that fits leaves both bars off; the canvas is back at the corner.
     Open(folder_.Write(u"small.png"_s, CoordinatePicture(300, 200)));
-    EXPECT_FALSE(w.hHs()->isEnabled());
-    EXPECT_FALSE(w.hVS()->isEnabled());
-    EXPECT_EQ(w.Picture1()->pos(), QPoint(0, 0));
+    EXPECT_FALSE(w.horizontalScroll()->isEnabled());
+    EXPECT_FALSE(w.verticalScroll()->isEnabled());
+    EXPECT_EQ(w.canvas()->pos(), QPoint(0, 0));
 }
 
 TEST_F(CuttingWindowTest, DraggingARectangleAndCuttingIt)
 {
     CuttingWindow& w = Open(folder_.Write(u"p.png"_s, CoordinatePicture(600, 500)));
-    Click(w.MTAT(0));
-    EXPECT_FALSE(w.SP1(0)->isVisible());
+    Click(w.modeButton(0));
+    EXPECT_FALSE(w.fixedFrame(0)->isVisible());
 
-    Press(w, w.Picture1(), {100, 50});
-    EXPECT_FALSE(w.MTSP()->isVisible());
-    MoveTo(w, w.Picture1(), {160, 80});
-    MoveTo(w, w.Picture1(), {200, 110});
-    EXPECT_TRUE(w.MTSP()->isVisible());
-    EXPECT_EQ(w.MTSP()->geometry(), QRect(100, 50, 99, 59));
-    EXPECT_EQ(w.Label2()->text(), u"1500:750 3000:1650    ◆ 1:1.82"_s);
-    MoveTo(w, w.Picture1(), {20, 10});  // back across the anchor
-    Release(w, w.Picture1(), {20, 10});
-    EXPECT_EQ(w.MTSP()->geometry(), QRect(100, 50, 99, 59));
+    Press(w, w.canvas(), {100, 50});
+    EXPECT_FALSE(w.manualRectangle()->isVisible());
+    MoveTo(w, w.canvas(), {160, 80});
+    MoveTo(w, w.canvas(), {200, 110});
+    EXPECT_TRUE(w.manualRectangle()->isVisible());
+    EXPECT_EQ(w.manualRectangle()->geometry(), QRect(100, 50, 99, 59));
+    EXPECT_EQ(w.readout()->text(), u"1500:750 3000:1650    ◆ 1:1.82"_s);
+    MoveTo(w, w.canvas(), {20, 10});  // back across the anchor
+    Release(w, w.canvas(), {20, 10});
+    EXPECT_EQ(w.manualRectangle()->geometry(), QRect(100, 50, 99, 59));
 
-    Click(w.cmdCutPic());
+    Click(w.cutButton());
     EXPECT_EQ(w.model().lastCutSource(), QRect(100, 50, 99, 59));
     EXPECT_EQ(w.model().preview(0).pixel(0, 0), CoordinateColour(100, 50));
 
     // A click on the rectangle itself hides it.
-    Press(w, w.MTSP(), {50, 30});
-    Release(w, w.MTSP(), {50, 30});
-    EXPECT_FALSE(w.MTSP()->isVisible());
-    EXPECT_EQ(w.MTSP()->geometry(), QRect(100, 50, 99, 59));
+    Press(w, w.manualRectangle(), {50, 30});
+    Release(w, w.manualRectangle(), {50, 30});
+    EXPECT_FALSE(w.manualRectangle()->isVisible());
+    EXPECT_EQ(w.manualRectangle()->geometry(), QRect(100, 50, 99, 59));
 }
 
 TEST_F(CuttingWindowTest, TheFixedFrameJumpsToThePointerAndFollowsIt)
 {
     CuttingWindow& w = Open(folder_.Write(u"p.png"_s, CoordinatePicture(600, 500)));
-    Press(w, w.SP1(0), {10, 12});
-    EXPECT_EQ(w.SP1(0)->pos(), QPoint(10, 12));
-    MoveTo(w, w.SP1(0), {20, 5});
-    EXPECT_EQ(w.SP1(0)->pos(), QPoint(30, 17));
-    MoveTo(w, w.SP1(0), {-8, -4});
-    EXPECT_EQ(w.SP1(0)->pos(), QPoint(22, 13));
-    Release(w, w.SP1(0), {0, 0});
+    Press(w, w.fixedFrame(0), {10, 12});
+    EXPECT_EQ(w.fixedFrame(0)->pos(), QPoint(10, 12));
+    MoveTo(w, w.fixedFrame(0), {20, 5});
+    EXPECT_EQ(w.fixedFrame(0)->pos(), QPoint(30, 17));
+    MoveTo(w, w.fixedFrame(0), {-8, -4});
+    EXPECT_EQ(w.fixedFrame(0)->pos(), QPoint(22, 13));
+    Release(w, w.fixedFrame(0), {0, 0});
 
     // Any button on the canvas puts the frame's corner there.
-    Press(w, w.Picture1(), {400, 300}, Qt::RightButton);
-    Release(w, w.Picture1(), {400, 300}, Qt::RightButton);
-    EXPECT_EQ(w.SP1(0)->pos(), QPoint(400, 300));
-    Click(w.cmdCutPic());
+    Press(w, w.canvas(), {400, 300}, Qt::RightButton);
+    Release(w, w.canvas(), {400, 300}, Qt::RightButton);
+    EXPECT_EQ(w.fixedFrame(0)->pos(), QPoint(400, 300));
+    Click(w.cutButton());
     EXPECT_EQ(w.model().lastCutSource(), QRect(400, 300, 242, 242));
     EXPECT_EQ(w.model().preview(0).pixel(0, 0), CoordinateColour(400, 300));
     EXPECT_EQ(QColor(w.model().preview(0).pixel(239, 239)), QColor(w.palette().color(QPalette::Base)))
@@ -331,10 +331,10 @@ TEST_F(CuttingWindowTest, OkHandsThePreviewsToTheEditorAndLeavesTheServiceToIt)
     const Result<ImagingToken> editorStart = StartImaging();
     ASSERT_TRUE(editorStart.ok());
     CuttingWindow& w = Open(folder_.Write(u"p.png"_s, CoordinatePicture(400, 400)));
-    Click(w.OP(2));
-    Click(w.cmdCutPic());
+    Click(w.targetButton(2));
+    Click(w.cutButton());
     const QImage s = w.model().preview(2);
-    Click(w.cmdOK());
+    Click(w.okButton());
     DeleteClosed();
 
     EXPECT_EQ(OpenedCuttingWindow(), nullptr);
@@ -350,9 +350,9 @@ TEST_F(CuttingWindowTest, CancelAndTheTitleBarHandNothingOver)
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "取消" : "title bar");
         CuttingWindow& w = Open(folder_.Write(u"p.png"_s, CoordinatePicture(400, 400)));
-        Click(w.cmdCutPic());
+        Click(w.cutButton());
         if (cancel)
-            Click(w.Command1());
+            Click(w.cancelButton());
         else
             w.close();
         DeleteClosed();
@@ -366,7 +366,7 @@ TEST_F(CuttingWindowTest, OkThatCannotWriteTheSlotFilesSaysSoAndStaysOpen)
 {
     CuttingWindow& w = Open(folder_.Write(u"p.png"_s, CoordinatePicture(400, 400)));
     ASSERT_TRUE(QDir(folder_.path()).mkdir(u"TmpS.Tmp"_s));
-    Click(w.cmdOK());
+    Click(w.okButton());
     DeleteClosed();
     ASSERT_EQ(OpenedCuttingWindow(), &w);
     EXPECT_EQ(editor_.calls, 0);

@@ -49,7 +49,7 @@ TEST(Imaging, AFailedStartShowsTheMessageAndHandsOutNoToken)
     platform::testing::RecordingDialogs dialogs;
     platform::ScopedDialogs scoped(dialogs);
     FailImagingStartsForTesting(true);
-    const Result<ImagingToken> token = StartImagingOrEndProgram();
+    const Result<ImagingToken> token = StartImagingOrReport(nullptr);
     FailImagingStartsForTesting(false);
 
     EXPECT_FALSE(token.ok());

@@ -13,21 +13,14 @@
 #include "editor/slot_files.h"
 #include "library/corner_mask.h"
 #include "platform/program_folder.h"
+#include "slot_pattern.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kao::editor {
 namespace {
 
-// Red is the column, green the row, blue tells the slot: a flip or a swap shows at once.
-QImage Pattern(int slot)
-{
-    const QSize size = SlotSize(slot);
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x, y, 40 + 60 * slot));
-    return image;
-}
+using testing::SlotPattern;
 
 TEST(FactorText, ScrollValueOverTenAsShortestDecimal)
 {
@@ -145,18 +138,18 @@ TEST(AdjustColours, EachChannelItsOwnFactorOrGreyWithoutFactors)
 
 TEST(ColourAdjuster, EveryAdjustmentStartsFromTheSource)
 {
-    ColourAdjuster adjuster({Pattern(0), Pattern(1), Pattern(2)});
-    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(adjuster.display(s), Pattern(s)) << "before any adjustment, size " << s;
+    ColourAdjuster adjuster({SlotPattern(0), SlotPattern(1), SlotPattern(2)});
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(adjuster.display(s), SlotPattern(s)) << "before any adjustment, size " << s;
 
     adjuster.RGBChange(1, {0.5f, 0.5f, 0.5f}, false);
     adjuster.RGBChange(1, {2.0f, 1.0f, 1.0f}, false);
-    EXPECT_EQ(adjuster.display(1), AdjustColours(Pattern(1), {2.0f, 1.0f, 1.0f}, false)) << "not halved first";
+    EXPECT_EQ(adjuster.display(1), AdjustColours(SlotPattern(1), {2.0f, 1.0f, 1.0f}, false)) << "not halved first";
     adjuster.RGBChange(1, {0.0f, 0.0f, 0.0f}, true);
-    EXPECT_EQ(adjuster.display(1), AdjustColours(Pattern(1), {}, true));
+    EXPECT_EQ(adjuster.display(1), AdjustColours(SlotPattern(1), {}, true));
 
-    EXPECT_EQ(adjuster.source(1), Pattern(1));
-    EXPECT_EQ(adjuster.display(0), Pattern(0)) << "other sizes untouched";
-    EXPECT_EQ(adjuster.display(2), Pattern(2));
+    EXPECT_EQ(adjuster.source(1), SlotPattern(1));
+    EXPECT_EQ(adjuster.display(0), SlotPattern(0)) << "other sizes untouched";
+    EXPECT_EQ(adjuster.display(2), SlotPattern(2));
 }
 
 class ColourSources : public ::testing::Test {
@@ -165,7 +158,7 @@ protected:
     {
         ASSERT_TRUE(folder_.isValid());
         platform::SetProgramFolder(folder_.path());
-        for (int s = 0; s < kSlotCount; ++s) slots_.SetSlotPicture(s, Pattern(s));
+        for (int s = 0; s < kSlotCount; ++s) slots_.SetSlotPicture(s, SlotPattern(s));
     }
     QTemporaryDir folder_;
     SlotPictures slots_;
@@ -181,11 +174,11 @@ TEST_F(ColourSources, UprightWithWhiteSCornersAndNoSlotFilesLeft)
 
     auto sources = LoadColourSources(slots_);
     ASSERT_TRUE(sources) << sources.error().tag;
-    EXPECT_EQ((*sources)[0], Pattern(0));
-    EXPECT_EQ((*sources)[1], Pattern(1));
+    EXPECT_EQ((*sources)[0], SlotPattern(0));
+    EXPECT_EQ((*sources)[1], SlotPattern(1));
 
     const QImage& s = (*sources)[2];
-    const QImage expected = Pattern(2);
+    const QImage expected = SlotPattern(2);
     ASSERT_EQ(s.size(), expected.size());
     int white = 0;
     for (int y = 0; y < 60; ++y)

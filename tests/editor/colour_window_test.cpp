@@ -23,6 +23,7 @@
 #include "library/corner_mask.h"
 #include "platform/program_folder.h"
 #include "testing_dialogs.h"
+#include "slot_pattern.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,20 +44,12 @@ struct FakeSlots : SlotTarget {
     }
 };
 
-// Red is the column, green the row, blue tells the slot.
-QImage Pattern(int slot)
-{
-    const QSize size = SlotSize(slot);
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x, y, 40 + 60 * slot));
-    return image;
-}
+using testing::SlotPattern;
 
 // What the window starts from: the slot pictures, S with its corners white.
 QImage Source(int slot)
 {
-    QImage image = Pattern(slot);
+    QImage image = SlotPattern(slot);
     if (slot == kS)
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 60; ++x)
@@ -70,7 +63,7 @@ protected:
     {
         ASSERT_TRUE(folder_.isValid());
         platform::SetProgramFolder(folder_.path());
-        for (int s = 0; s < kSlotCount; ++s) target_.pictures.SetSlotPicture(s, Pattern(s));
+        for (int s = 0; s < kSlotCount; ++s) target_.pictures.SetSlotPicture(s, SlotPattern(s));
         editor_ = std::make_unique<QWidget>();
         editor_->show();
     }
@@ -123,6 +116,42 @@ TEST_F(ColourWindowTest, OpensWithInitialControlsOverTheSlotPictures)
         EXPECT_EQ(Shown(s), Source(s)) << s;
     }
     for (int i = 0; i < kSlotCount; ++i) EXPECT_FALSE(QFile::exists(SlotFilePath(i))) << "slot file " << i;
+}
+
+TEST_F(ColourWindowTest, ControlsCarryTheirNamesAtTheirPlaces)
+{
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window_->objectName(), u"Form3"_s);
+    struct Place {
+        QWidget* control;
+        const char16_t* name;
+        QPoint at;  // in the frame, the two buttons in the window
+    };
+    const Place places[] = {
+        {window_->display(kL), u"PicTmp(0)", {8, 16}},
+        {window_->scrollBar(kL, kRed), u"L_R", {8, 272}},
+        {window_->factorBox(kL, kBlue), u"txLRGB(2)", {256, 320}},
+        {window_->applyButton(kL), u"Command2", {104, 400}},
+        {window_->display(kM), u"PicTmp(1)", {280, 16}},
+        {window_->scrollBar(kM, kGreen), u"M_G", {392, 48}},
+        {window_->factorBox(kM, kGreen), u"txMRGB(1)", {648, 48}},
+        {window_->applyButton(kM), u"Command3", {496, 128}},
+        {window_->display(kS), u"PicTmp(2)", {280, 160}},
+        {window_->scrollBar(kS, kBlue), u"S_B", {392, 208}},
+        {window_->factorBox(kS, kRed), u"txSRGB(0)", {648, 160}},
+        {window_->applyButton(kS), u"Command4", {496, 272}},
+        {window_->okButton(), u"Command5", {480, 456}},
+        {window_->exitButton(), u"Command1", {616, 456}},
+    };
+    for (const Place& p : places) {
+        const QString name = QString::fromUtf16(p.name);
+        EXPECT_EQ(p.control->objectName(), name);
+        EXPECT_EQ(p.control->pos(), p.at) << name.toStdString();
+    }
+    // The tick boxes grow about their middle line to fit the style's box.
+    EXPECT_EQ(window_->liveApplyBox(kM)->objectName(), u"CkOpr(1)"_s);
+    EXPECT_EQ(window_->greyBox(kS)->objectName(), u"CKHD(2)"_s);
+    EXPECT_EQ(window_->greyBox(kS)->geometry().center().y(), QRect(392, 248, 57, 12).center().y());
 }
 
 TEST_F(ColourWindowTest, LiveApplyShowsEveryScrollMoveWithTheTypedFactorsOfTheOtherChannels)
@@ -201,7 +230,7 @@ TEST_F(ColourWindowTest, ExitLeavesTheSlotsUnchanged)
 
     window_->exitButton()->click();
     EXPECT_TRUE(target_.set.empty());
-    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), Pattern(s)) << s;
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), SlotPattern(s)) << s;
 }
 
 TEST_F(ColourWindowTest, OkAtOnceWhitensOnlyTheSCorners)
@@ -209,8 +238,8 @@ TEST_F(ColourWindowTest, OkAtOnceWhitensOnlyTheSCorners)
     ASSERT_TRUE(Open());
     window_->okButton()->click();
     EXPECT_EQ(target_.set, (std::vector<int>{kL, kM, kS}));
-    EXPECT_EQ(target_.pictures.display(kL), Pattern(kL));
-    EXPECT_EQ(target_.pictures.display(kM), Pattern(kM));
+    EXPECT_EQ(target_.pictures.display(kL), SlotPattern(kL));
+    EXPECT_EQ(target_.pictures.display(kM), SlotPattern(kM));
     EXPECT_EQ(target_.pictures.display(kS), Source(kS));
     EXPECT_EQ(target_.pictures.saveBuffer(kS), Source(kS).mirrored(false, true));
 }
@@ -222,7 +251,7 @@ TEST_F(ColourWindowTest, OkHandsBackWhatEachDisplayShows)
     window_->greyBox(kS)->click();
     window_->okButton()->click();
     EXPECT_EQ(target_.pictures.display(kL), AdjustColours(Source(kL), {2.0f, 1.0f, 1.0f}, false));
-    EXPECT_EQ(target_.pictures.display(kM), Pattern(kM));
+    EXPECT_EQ(target_.pictures.display(kM), SlotPattern(kM));
     EXPECT_EQ(target_.pictures.display(kS), AdjustColours(Source(kS), {}, true));
 }
 

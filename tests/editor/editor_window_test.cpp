@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,12 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/choice_window.h"
 #include "app/editor_program.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
+#include "browser/captions.h"
 #include "browser/portrait_grid.h"
+#include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
+#include "cutter/imaging.h"
 #include "editor/bmp_import.h"
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
@@ -68,7 +74,7 @@ struct Session {
     explicit Session(TestInstallation& inst, Edition edition = Edition::Expansion) : scoped(dialogs)
     {
         platform::SetProgramFolder(inst.home());
-        app::ProgramHooks hooks{[] { return Ok(); }, [] {}};
+        app::ProgramHooks hooks{[] { return Ok(); }, [this](int code) { exitCode = code; }};
         program = std::make_unique<app::EditorProgram>(edition, hooks);
         program->start(false);
         program->browser().show();
@@ -84,6 +90,7 @@ struct Session {
     platform::testing::RecordingDialogs dialogs;
     platform::ScopedDialogs scoped;
     std::unique_ptr<app::EditorProgram> program;
+    std::optional<int> exitCode;  // set when the program ends
 };
 
 TEST(EditorImport, HeaderChecksInTheirOrderAndUnloadableFiles)
@@ -239,35 +246,6 @@ TEST(EditorSave, AnswersTargetsAndRefusalsLeaveTheLibrariesAlone)
     EXPECT_EQ(FileBytes(addedM), addedBefore);
 }
 
-TEST(EditorSave, NoTargetWritesTheSlotFilesButNoLibrary)
-{
-    TestInstallation inst(40, 40);
-    Session s(inst);
-    s.press(2);
-    ImportPortrait(s, inst.home(), Qt::yellow);
-    // A target of none cannot come from the browser after start-up; put the editor on a host
-    // whose target is none.
-    struct NoTarget : EditorHost {
-        game::SaveTarget saveTarget() const override { return game::SaveTarget::None; }
-        void portraitSaved() override {}
-        void editorLeft() override {}
-        void hidePreview() override {}
-        void endProgram() override {}
-    } host;
-    EditorWindow editor(Edition::Expansion, s.program->paths(), host);
-    browser::OpenedPortrait portrait;
-    portrait.cg = 2;
-    editor.OpenPortrait(portrait);
-    QFile::remove(SlotFilePath(0));
-    const QByteArray before = FileBytes(inst.library(LibrarySet::Main, PortraitSize::L));
-    s.dialogs.answers.push_back(MessageAnswer::Yes);
-    s.dialogs.shown.clear();
-    editor.save();
-    EXPECT_EQ(s.messages().back(), u"保存时选择数据库错误！"_s);
-    EXPECT_TRUE(QFile::exists(SlotFilePath(0)));
-    EXPECT_EQ(FileBytes(inst.library(LibrarySet::Main, PortraitSize::L)), before);
-}
-
 TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
 {
     TestInstallation inst(40, 1100);
@@ -311,43 +289,78 @@ TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
     EXPECT_EQ(again.editor().slotPictures().display(0).pixelColor(100, 100), original);
 }
 
-TEST(EditorExport, NamesFollowTheCategorySetAndFilesImportAgain)
+// Which names the files get is the model's (editor_model_test); here the user's messages.
+TEST(EditorExport, ExportButtonSaysWhetherTheFilesWereWritten)
 {
-    TestInstallation inst(1598, 1100);
-    struct Case {
-        Edition edition;
-        int row;
-        QString firstName;
-    };
-    const Case cases[] = {
-        {Edition::Base, 9, u"1277_L.BMP"_s},
-        {Edition::Base, 10, u"0_EL.BMP"_s},
-        {Edition::Expansion, 11, u"1391_L.BMP"_s},
-        {Edition::Expansion, 12, u"0_EL.BMP"_s},
-    };
-    for (const Case& c : cases) {
-        Session s(inst, c.edition);
-        s.choose(c.row);
-        s.press(0);
-        QDir(platform::BackupFolder()).removeRecursively();
-        s.editor().exportBackup();
-        EXPECT_EQ(s.messages().back(), u"备份文件夹不存在："_s + platform::BackupFolder()) << "no folder: reported";
-        platform::makeDir();
-        s.dialogs.shown.clear();
-        s.editor().exportBackup();
-        EXPECT_EQ(s.messages(), QStringList{u"保存头像到备份文件夹成功!"_s});
-        const QString first = platform::BackupFolder() + c.firstName;
-        ASSERT_TRUE(QFile::exists(first)) << c.firstName.toStdString();
-        // An exported file goes back into its slot.
-        s.dialogs.shown.clear();
-        s.editor().importInto(0, first);
-        EXPECT_TRUE(s.messages().isEmpty());
-    }
+    TestInstallation inst(40, 40);
     Session s(inst);
+    s.choose(12);  // 追加①
+    s.press(0);
+    QDir(platform::BackupFolder()).removeRecursively();
+    s.editor().exportButton()->click();
+    EXPECT_EQ(s.messages(), QStringList{u"备份文件夹不存在："_s + platform::BackupFolder()}) << "no folder: reported";
+    EXPECT_EQ(s.dialogs.shown.back().message.icon, platform::MessageIcon::Error);
+    platform::makeDir();
+    s.dialogs.shown.clear();
+    s.editor().exportButton()->click();
+    EXPECT_EQ(s.messages(), QStringList{u"保存头像到备份文件夹成功!"_s});
+    EXPECT_EQ(s.dialogs.shown.back().message.title, u"提示"_s);
+    EXPECT_TRUE(QFile::exists(platform::BackupFolder() + u"0_EL.BMP"_s));
+
     s.editor().SetCategoryIndex(-1);
     s.dialogs.shown.clear();
-    s.editor().exportBackup();
+    s.editor().exportButton()->click();
     EXPECT_TRUE(s.messages().isEmpty()) << "index -1 writes nothing and shows nothing";
+}
+
+TEST(EditorWindow, ControlsCarryTheirNamesAtTheirPlaces)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    EditorWindow& e = s.editor();
+    EXPECT_EQ(e.objectName(), u"Form1"_s);
+    EXPECT_EQ(e.windowTitle(), u"头像编辑"_s);
+    EXPECT_EQ(e.size(), QSize(631, 340));
+    struct Place {
+        QWidget* control;
+        const char16_t* name;
+        QRect rect;  // in its parent: the window, or the status strip
+        const char16_t* caption;
+    };
+    const Place places[] = {
+        {e.slotView(0), u"PicTmp(0)", {8, 8, 242, 242}, nullptr},
+        {e.slotView(1), u"PicTmp(1)", {264, 8, 98, 122}, nullptr},
+        {e.slotView(2), u"PicTmp(2)", {376, 8, 62, 62}, nullptr},
+        {e.hint(), u"Label6", {448, 8, 72, 76}, nullptr},
+        {e.colourButton(), u"Command11", {512, 160, 113, 33}, u"颜色调试"},
+        {e.targetLabel(), u"Label5", {280, 204, 80, 16}, u"目标编辑："},
+        {e.nameBox(), u"tx_Cg(0)", {360, 200, 145, 25}, nullptr},
+        {e.cgBox(), u"tx_Cg(1)", {360, 224, 145, 25}, nullptr},
+        {e.exportButton(), u"Command10", {512, 216, 113, 33}, u"导出当前选择头像"},
+        {e.browseButton(), u"Command5", {16, 256, 225, 33}, u"浏览现有图片"},
+        {e.restoreButton(), u"Restore", {256, 256, 113, 33}, u"恢复原始头像"},
+        {e.saveButton(), u"Command1", {384, 256, 113, 33}, u"保存到选择CG库"},
+        {e.exitButton(), u"Command6", {512, 256, 113, 33}, u"退          出"},
+        {e.statusStrip(), u"Frame1", {8, 304, 617, 33}, nullptr},
+        {e.lamp(0), u"Image1(0)", {8, 8, 22, 22}, nullptr},
+        {e.lamp(3), u"Image1(3)", {472, 8, 22, 22}, nullptr},
+        {e.mainStatus(), u"LBMainCG", {40, 9, 140, 16}, nullptr},
+        {e.addedStatus(), u"LBECG", {504, 9, 110, 16}, nullptr},
+    };
+    for (const Place& p : places) {
+        const QString name = QString::fromUtf16(p.name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(p.control->objectName(), name);
+        EXPECT_EQ(p.control->geometry(), p.rect);
+        if (!p.caption) continue;
+        const auto* button = qobject_cast<QPushButton*>(p.control);
+        EXPECT_EQ(button ? button->text() : qobject_cast<QLabel*>(p.control)->text(), QString::fromUtf16(p.caption));
+    }
+    EXPECT_TRUE(e.nameBox()->isReadOnly());
+    EXPECT_TRUE(e.cgBox()->isReadOnly());
+    // Every text of the script switch finds its control by that name.
+    EXPECT_EQ(browser::ApplyCaptions(e, text::CaptionWindow::Editor, Edition::Expansion, text::Script::Simplified),
+              QStringList());
 }
 
 TEST(EditorWindow, FrameCloseAndExitBringTheBrowserBack)
@@ -386,7 +399,8 @@ TEST(EditorScript, EditorTextsFollowTheScript)
 
     s.program->browser().scriptButton(1)->click();
     EXPECT_EQ(e.nameBox()->text(), u"劉備主頭像庫"_s);
-    EXPECT_EQ(e.button("Command1")->text(), u"保存到選擇CG庫"_s);
+    EXPECT_EQ(e.saveButton()->text(), u"保存到選擇CG庫"_s);
+    EXPECT_EQ(e.restoreButton()->text(), u"恢復原始頭像"_s);
     EXPECT_EQ(e.hint()->text(), u"雙擊圖框選擇固定格式圖片大：240X240 中：96X120 小：60X60"_s);
     s.press(0);
     EXPECT_EQ(e.nameBox()->text(), u"劉備主頭像庫"_s) << "a portrait opened later follows the script";
@@ -394,7 +408,8 @@ TEST(EditorScript, EditorTextsFollowTheScript)
     s.program->browser().scriptButton(0)->click();
     EXPECT_EQ(e.nameBox()->text(), u"刘备主头像库"_s);
     EXPECT_EQ(e.hint()->text(), u"双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"_s) << "the table's text from the first switch on";
-    EXPECT_EQ(e.button("Command6")->text(), u"退          出"_s);
+    EXPECT_EQ(e.exitButton()->text(), u"退          出"_s);
+    EXPECT_EQ(e.restoreButton()->text(), u"恢复原始头像"_s);
 }
 
 TEST(EditorScript, WithoutCodeTablesEveryTextStaysSimplified)
@@ -410,7 +425,7 @@ TEST(EditorScript, WithoutCodeTablesEveryTextStaysSimplified)
     s.program->browser().scriptButton(1)->click();
     EXPECT_EQ(s.program->browser().searchButton()->text(), u"搜索史武将"_s);
     EXPECT_EQ(s.editor().nameBox()->text(), u"主头像库"_s);
-    EXPECT_EQ(s.editor().button("Command10")->text(), u"导出当前选择头像"_s);
+    EXPECT_EQ(s.editor().exportButton()->text(), u"导出当前选择头像"_s);
 }
 
 }  // namespace
@@ -433,8 +448,8 @@ TEST(EditorCutting, BrowsedPictureIsCutIntoTheSlotsOrRefusedAsInvalid)
     s.editor().browsePicture();
     cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow();
     ASSERT_NE(cutting, nullptr);
-    cutting->cmdCutPic()->click();
-    cutting->cmdOK()->click();
+    cutting->cutButton()->click();
+    cutting->okButton()->click();
     const SlotPictures& cut = s.editor().slotPictures();
     EXPECT_EQ(cut.display(0).pixelColor(0, 0), QColor(Qt::yellow)) << "upright, from the picture's corner";
     EXPECT_EQ(cut.display(0).pixelColor(200, 200), QColor(Qt::darkCyan));
@@ -449,6 +464,33 @@ TEST(EditorCutting, BrowsedPictureIsCutIntoTheSlotsOrRefusedAsInvalid)
     s.dialogs.files.push_back(broken);
     s.editor().browsePicture();
     EXPECT_EQ(s.messages(), QStringList{u"无效图片"_s});
+    EXPECT_EQ(s.dialogs.shown.back().asking, cutter::OpenedCuttingWindow()) << "the box belongs to the cutting window";
+}
+
+TEST(EditorCutting, AFailedImagingStartIsShownOnceAndEndsTheProgram)
+{
+    TestInstallation inst(40, 40);
+    const QString photo = inst.home() + u"/photo.png"_s;
+    ASSERT_TRUE(QImage(300, 300, QImage::Format_RGB32).save(photo));
+    struct Case {
+        const char* name;
+        bool editorMadeFirst;  // the editor's own start succeeded; the cutting window's fails
+    };
+    for (const Case c : {Case{"the editor's start", false}, Case{"the cutting window's start", true}}) {
+        Session s(inst);
+        if (c.editorMadeFirst) s.press(0);
+        cutter::FailImagingStartsForTesting(true);
+        if (c.editorMadeFirst) {
+            s.dialogs.files.push_back(photo);
+            s.editor().browsePicture();
+        } else {
+            s.press(0);
+        }
+        cutter::FailImagingStartsForTesting(false);
+        EXPECT_EQ(s.messages(), QStringList{QString::fromUtf16(cutter::kImagingStartFailureText)}) << c.name;
+        EXPECT_EQ(s.exitCode, 1) << c.name;
+        EXPECT_EQ(cutter::OpenedCuttingWindow(), nullptr) << c.name;
+    }
 }
 
 }  // namespace
@@ -466,7 +508,8 @@ TEST(EditorWindow, DroppedFileIsImportedAndTheBackgroundHidesThePreview)
     s.press(2);
     s.editor().ShowEditor();
     QTest::mousePress(&s.editor(), Qt::LeftButton, {}, QPoint(600, 100));
-    EXPECT_FALSE(s.program->browser().previewShown()) << "a press on the editor's background hides the preview";
+    EXPECT_FALSE(s.program->browser().preview()->isVisible()) << "a press on the editor's background hides the preview";
+    EXPECT_TRUE(s.program->browser().previewShown()) << "without arming it again";
 
     const QString path = inst.home() + u"/drop.bmp"_s;
     ASSERT_TRUE(WriteBmpFile(path, Filled({60, 60}, Qt::blue, Qt::red)));

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,6 +62,23 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
         std::function<QString()> make;
         const char* tag;  // nullptr: loads
     };
+    // A BMP file of its headers alone, saying it is width x height at 24 bits.
+    const auto BmpHeader = [&](const QString& name, int32_t width, int32_t height) {
+        QByteArray b(54, '\0');
+        auto* h = reinterpret_cast<uint8_t*>(b.data());
+        h[0] = 'B';
+        h[1] = 'M';
+        library::WriteU32(h + 10, 54);
+        library::WriteU32(h + 14, 40);
+        library::WriteU32(h + 18, static_cast<uint32_t>(width));
+        library::WriteU32(h + 22, static_cast<uint32_t>(height));
+        library::WriteU16(h + 26, 1);
+        library::WriteU16(h + 28, 24);
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(b);
+        return f.fileName();
+    };
     const Case cases[] = {
         {"PNG", [&] { return Saved(dir, u"a.png"_s, "PNG"); }, nullptr},
         {"BMP", [&] { return Saved(dir, u"a.bmp"_s, "BMP"); }, nullptr},
@@ -84,21 +102,9 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
              QFile::link(dir.filePath(u"gone.png"_s), p);
              return p;
          }, "file-missing"},
-        {"a BMP header of 40000 x 40000", [&] {
-             QByteArray b(54, '\0');
-             auto* h = reinterpret_cast<uint8_t*>(b.data());
-             h[0] = 'B';
-             h[1] = 'M';
-             library::WriteU32(h + 10, 54);
-             library::WriteU32(h + 14, 40);
-             library::WriteU32(h + 18, 40000);
-             library::WriteU32(h + 22, 40000);
-             library::WriteU16(h + 26, 1);
-             library::WriteU16(h + 28, 24);
-             QFile f(dir.filePath(u"huge.bmp"_s));
-             f.open(QIODevice::WriteOnly);
-             f.write(b);
-             return f.fileName();
+        {"a BMP header of 40000 x 40000", [&] { return BmpHeader(u"huge.bmp"_s, 40000, 40000); }, "picture-too-large"},
+        {"a BMP header with the widest sides", [&] {
+             return BmpHeader(u"widest.bmp"_s, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min());
          }, "picture-too-large"},
     };
     for (const Case& c : cases) {

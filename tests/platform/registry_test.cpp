@@ -207,8 +207,7 @@ TEST(PersonalFolderTest, ShellFolderThenUserShellFolderThenDriveCThenXdg)
 // The hive a real Wine wrote: the installer's value of both editions and the personal folder.
 TEST(SampleHiveTest, InstallInfoAndPersonalFolder)
 {
-    const QString sample = QStringLiteral(KAO_SHARED_SAMPLES_DIR) + u"/wine-user.reg"_s;
-    if (!QFileInfo::exists(sample)) GTEST_SKIP() << "sample hive not found: " << sample.toStdString();
+    const QString sample = QStringLiteral(KAO_TEST_DATA_DIR) + u"/wine-user.reg"_s;
     FakeWinePrefix prefix;
     ASSERT_TRUE(prefix.isValid());
     ASSERT_TRUE(prefix.copyUserReg(sample));

@@ -1,10 +1,13 @@
 #include "settool/set_window.h"
 
+#include "modal_driver.h"
+#include "platform/widgets/widget_dialogs.h"
 #include "settool_fixture.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -30,15 +33,7 @@ protected:
         window_->Start();
     }
 
-    template <typename T>
-    T* Control(const QString& name)
-    {
-        T* control = window_->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-
-    void Click(const QString& button) { QTest::mouseClick(Control<QAbstractButton>(button), Qt::LeftButton); }
+    void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // A click where the user would make it: through the window, so that whatever lies at that
     // spot gets it.
@@ -66,38 +61,69 @@ TEST_F(SetWindowTest, FixedCentredWindowWithTheControlsAtTheirPlaces)
 
     // Places in the window's client area: frame children sit inside their frame.
     struct Place {
-        const char16_t* control;
+        QWidget* control;
+        const char16_t* name;
         QPoint at;
         const char16_t* caption;
     };
+    SetWindow& w = *window_;
     const Place places[] = {
-        {u"Frame2", {8, 8}, nullptr},
-        {u"Command3(2)", {16, 32}, u"浏览"},
-        {u"Text1(0)", {152, 32}, nullptr},
-        {u"Check3(0)", {680, 32}, u"隐藏"},
-        {u"ck_NOAUTO", {8, 80}, u"手动指定路径"},
-        {u"Frame1", {8, 104}, nullptr},
-        {u"Text3(0)", {152, 160}, nullptr},
-        {u"Command3(1)", {688, 256}, u"浏览"},
-        {u"Text2(4)", {496, 288}, nullptr},
-        {u"Check1(6)", {584, 336}, u"只读"},
-        {u"Command6", {32, 360}, u"调用我的文档目录"},
-        {u"Command7", {160, 360}, u"调用游戏目录"},
-        {u"Command2", {584, 368}, u"取消只读属性"},
-        {u"Command1", {296, 456}, u"读取配置文件"},
-        {u"Command5", {424, 456}, u"保存到SET.INI"},
+        {w.editDataFrame(), u"Frame2", {8, 8}, nullptr},
+        {w.browseButton(kBrowseEditData), u"Command3(2)", {16, 32}, u"浏览"},
+        {w.rowPath(0), u"Text1(0)", {152, 32}, nullptr},
+        {w.hiddenMark(0), u"Check3(0)", {680, 32}, u"隐藏"},
+        {w.manualBox(), u"ck_NOAUTO", {8, 80}, u"手动指定路径"},
+        {w.prefixCaption(), u"Label4", {152, 78}, nullptr},
+        {w.prefixBox(), u"Text4", {224, 78}, nullptr},
+        {w.pathsFrame(), u"Frame1", {8, 104}, nullptr},
+        {w.heading(), u"Label3", {152, 120}, nullptr},
+        {w.folderCaption(0), u"Label2(0)", {24, 160}, nullptr},
+        {w.folderBox(0), u"Text3(0)", {152, 160}, nullptr},
+        {w.browseButton(kBrowseAddedFolder), u"Command3(1)", {688, 256}, u"浏览"},
+        {w.rowCaption(4), u"Label1(4)", {24, 288}, nullptr},
+        {w.rowStatus(4), u"Text2(4)", {496, 288}, nullptr},
+        {w.readOnlyMark(6), u"Check1(6)", {584, 336}, u"只读"},
+        {w.systemMark(6), u"Check2(6)", {632, 336}, u"系统"},
+        {w.documentsFolderButton(), u"Command6", {32, 360}, u"调用我的文档目录"},
+        {w.gameFolderButton(), u"Command7", {160, 360}, u"调用游戏目录"},
+        {w.clearAttributesButton(), u"Command2", {584, 368}, u"取消只读属性"},
+        {w.refreshButton(), u"Command1", {296, 456}, u"读取配置文件"},
+        {w.saveButton(), u"Command5", {424, 456}, u"保存到SET.INI"},
     };
     for (const Place& p : places) {
-        const QString name = QString::fromUtf16(p.control);
-        QWidget* control = Control<QWidget>(name);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->mapTo(&*window_, QPoint(0, 0)), p.at) << name.toStdString();
+        const QString name = QString::fromUtf16(p.name);
+        EXPECT_EQ(p.control->objectName(), name);
+        EXPECT_EQ(p.control->mapTo(&w, QPoint(0, 0)), p.at) << name.toStdString();
         if (p.caption) {
-            EXPECT_EQ(qobject_cast<QAbstractButton*>(control)->text(), QString::fromUtf16(p.caption));
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(p.control)->text(), QString::fromUtf16(p.caption));
         }
     }
-    EXPECT_EQ(Control<QLineEdit>(u"Text1(3)"_s)->width(), 345);
-    EXPECT_EQ(Control<QLineEdit>(u"Text3(1)"_s)->width(), 529);
+    EXPECT_EQ(w.rowPath(3)->width(), 345);
+    EXPECT_EQ(w.folderBox(1)->width(), 529);
+    EXPECT_EQ(w.prefixBox()->geometry().right(), 736) << "ends with the browse buttons";
+}
+
+// Beside the registry mode's check box: the prefix the registry was read from, or that none holds
+// the game; greyed while the paths are given by hand.
+TEST_F(SetWindowTest, PrefixBoxShowsWhereTheRegistryWasRead)
+{
+    const QLineEdit* box = window_->prefixBox();
+    EXPECT_EQ(window_->prefixCaption()->text(), QString::fromUtf16(kPrefixCaption));
+    EXPECT_EQ(box->text(), QString()) << "nothing read yet";
+    EXPECT_TRUE(box->isReadOnly());
+
+    ASSERT_TRUE(WriteBytes(settingsPath(), ModeSettings(1)));
+    Click(window_->refreshButton());
+    EXPECT_EQ(box->text(), prefix_.root());
+    EXPECT_TRUE(box->isEnabled());
+
+    ASSERT_TRUE(prefix_.writeUserReg(platform::testing::UserRegHeader()));
+    Click(window_->refreshButton());
+    EXPECT_EQ(box->text(), QString::fromUtf16(kNoPrefixFound));
+
+    Click(window_->manualBox());
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(window_->prefixCaption()->isEnabled());
 }
 
 TEST_F(SetWindowTest, RowsShowFoundAndMissingInTheirColours)
@@ -105,48 +131,57 @@ TEST_F(SetWindowTest, RowsShowFoundAndMissingInTheirColours)
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf16(kNoSettingsFile)});
     const QString editData = files_.path() + u"/EDATA000.13S"_s;
     ASSERT_TRUE(WriteBytes(editData, "x"));
-    Click(u"Command1"_s);  // five warnings, then manual mode with empty paths
+    Click(window_->refreshButton());  // five warnings, then manual mode with empty paths
     dialogs_.files = {editData};
-    Click(u"Command3(2)"_s);
+    Click(window_->browseButton(kBrowseEditData));
 
     struct Row {
-        const char16_t* box;
+        int row;
         const char16_t* text;
         QColor back, fore;
     };
     const Row rows[] = {
-        {u"Text2(0)", u"文件已找到", QColor(0, 255, 100), QColor(255, 0, 255)},
-        {u"Text2(3)", u"文件未找到", QColor(255, 30, 30), QColor(222, 255, 0)},
+        {0, u"文件已找到", QColor(0, 255, 100), QColor(255, 0, 255)},
+        {3, u"文件未找到", QColor(255, 30, 30), QColor(222, 255, 0)},
     };
     for (const Row& r : rows) {
-        const QLineEdit* box = Control<QLineEdit>(QString::fromUtf16(r.box));
+        const QLineEdit* box = window_->rowStatus(r.row);
         EXPECT_EQ(box->text(), QString::fromUtf16(r.text));
         EXPECT_EQ(box->palette().color(QPalette::Base), r.back);
         EXPECT_EQ(box->palette().color(QPalette::Text), r.fore);
     }
-    EXPECT_EQ(Control<QLineEdit>(u"Text1(0)"_s)->text(), editData);
-    EXPECT_EQ(Control<QLineEdit>(u"Text1(1)"_s)->text(), u"grp/kao_l.v13"_s);
-    EXPECT_TRUE(Control<QLineEdit>(u"Text1(1)"_s)->isReadOnly());
+    EXPECT_EQ(window_->rowPath(0)->text(), editData);
+    EXPECT_EQ(window_->rowPath(1)->text(), u"grp/kao_l.v13"_s);
+    EXPECT_TRUE(window_->rowPath(1)->isReadOnly());
 }
 
 TEST_F(SetWindowTest, ManualCheckBoxEnablesTheManualControlsOnly)
 {
-    const QStringList manual{u"Frame1"_s,   u"Text3(0)"_s, u"Command3(0)"_s, u"Command3(1)"_s, u"Label1(4)"_s,
-                             u"Check2(5)"_s, u"Command6"_s, u"Command7"_s,    u"Command2"_s};
-    const QStringList always{u"Command3(2)"_s, u"Text1(0)"_s, u"ck_NOAUTO"_s, u"Command1"_s, u"Command5"_s};
-    const auto enabled = [&](const QStringList& names) {
-        QStringList on;
-        for (const QString& name : names)
-            if (Control<QWidget>(name)->isEnabled()) on << name;
-        return on;
+    const SetWindow& w = *window_;
+    const QList<QWidget*> manualControls{w.pathsFrame(),   w.folderBox(0),        w.browseButton(kBrowseGameFolder),
+                                         w.browseButton(kBrowseAddedFolder), w.rowCaption(4),
+                                         w.systemMark(5), w.documentsFolderButton(), w.gameFolderButton(),
+                                         w.clearAttributesButton()};
+    const QList<QWidget*> alwaysControls{w.browseButton(kBrowseEditData), w.rowPath(0), w.manualBox(),
+                                         w.refreshButton(), w.saveButton()};
+    // By name, so that a failure says which.
+    const auto names = [](const QList<QWidget*>& controls, bool onlyEnabled) {
+        QStringList out;
+        for (const QWidget* control : controls)
+            if (!onlyEnabled || control->isEnabled()) out << control->objectName();
+        return out;
+    };
+    const QStringList manual = names(manualControls, false), always = names(alwaysControls, false);
+    const auto enabled = [&](const QStringList& which) {
+        return names(which == manual ? manualControls : alwaysControls, true);
     };
     EXPECT_EQ(enabled(manual), QStringList()) << "disabled at start";
     EXPECT_EQ(enabled(always), always);
 
-    Click(u"ck_NOAUTO"_s);
+    Click(window_->manualBox());
     EXPECT_TRUE(tool_->manual());
     EXPECT_EQ(enabled(manual), manual);
-    Click(u"ck_NOAUTO"_s);
+    Click(window_->manualBox());
     EXPECT_EQ(enabled(manual), QStringList());
     EXPECT_EQ(enabled(always), always);
 }
@@ -156,8 +191,8 @@ TEST_F(SetWindowTest, IndicatorsOnlyDisplay)
     const QString editData = files_.path() + u"/EDATA000.13S"_s;
     ASSERT_TRUE(WriteBytes(editData, "x"));
     dialogs_.files = {editData};
-    Click(u"Command3(2)"_s);
-    QCheckBox* readOnly = Control<QCheckBox>(u"Check1(0)"_s);
+    Click(window_->browseButton(kBrowseEditData));
+    QCheckBox* readOnly = window_->readOnlyMark(0);
     ASSERT_FALSE(readOnly->isChecked());
     ClickAt(readOnly);
     EXPECT_FALSE(readOnly->isChecked());
@@ -170,14 +205,14 @@ TEST_F(SetWindowTest, SavedSettingsAreWhatKaotoolResolves)
     const QString game = MakeGameFolder(files_.path() + u"/game"_s);
     const QString added = MakeGameFolder(files_.path() + u"/added"_s);
     const QString editData = files_.path() + u"/EDATA000.13S"_s;
-    Click(u"ck_NOAUTO"_s);
+    Click(window_->manualBox());
     dialogs_.folders = {files_.path() + u"/game"_s, added};
     dialogs_.files = {editData};
-    Click(u"Command3(0)"_s);
-    Click(u"Command3(1)"_s);
-    Click(u"Command3(2)"_s);
-    EXPECT_EQ(Control<QLineEdit>(u"Text3(0)"_s)->text(), game);
-    Click(u"Command5"_s);
+    Click(window_->browseButton(kBrowseGameFolder));
+    Click(window_->browseButton(kBrowseAddedFolder));
+    Click(window_->browseButton(kBrowseEditData));
+    EXPECT_EQ(window_->folderBox(0)->text(), game);
+    Click(window_->saveButton());
     EXPECT_EQ(dialogs_.MessageTexts().last(), QString::fromUtf16(kSaved));
 
     QProcess kaotool;
@@ -223,6 +258,41 @@ TEST_F(SetWindowTest, ScreenshotRunRendersTheWindowWithoutWaitingForAnyone)
         EXPECT_EQ(err.count(u"无法加载配置文件！"_s) + err.count(QString::fromUtf16(kNoSettingsFile)), c.messages)
             << err.toStdString();
     }
+}
+
+// The tool's messages as real boxes, closed by Return and by a click: each belongs to the tool's
+// window, which stays as it was.
+TEST_F(SetToolFixture, RealMessagesBelongToTheWindowAndLeaveItOpen)
+{
+    kao::testing::InEventLoop([this] {
+        platform::WidgetDialogs dialogs;
+        SettingsTool tool(home(), dialogs);
+        SetWindow window(tool);
+        window.show();
+        kao::testing::ModalDriver driver;
+        const auto stillOpen = [&](const char* after) {
+            QTest::qWait(20);
+            EXPECT_TRUE(window.isVisible()) << after;
+            for (const auto& met : driver.met()) EXPECT_EQ(met.owner.data(), &window) << met.text.toStdString();
+        };
+
+        driver.pressKey(Qt::Key_Return);
+        window.Start();  // no Set.ini here
+        stillOpen("the start message");
+        // Reading the missing file warns once for each key read.
+        for (int i = 0; i < 5; ++i) {
+            if (i % 2) driver.click(QMessageBox::Ok);
+            else driver.pressKey(Qt::Key_Escape);
+        }
+        QTest::mouseClick(window.refreshButton(), Qt::LeftButton);
+        stillOpen("the warnings");
+        driver.click(QMessageBox::Ok);
+        QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+        stillOpen("saved");
+        EXPECT_EQ(driver.texts().first(), QString::fromUtf16(kNoSettingsFile));
+        EXPECT_EQ(driver.texts().size(), 7);
+        EXPECT_EQ(driver.texts().back(), QString::fromUtf16(kSaved));
+    });
 }
 
 }  // namespace

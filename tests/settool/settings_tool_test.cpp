@@ -387,6 +387,7 @@ TEST_F(SettingsToolTest, RegistryModeTakesTheBaseGamesFolderForBothLibraries)
     EXPECT_FALSE(tool.manualControlsEnabled());
     EXPECT_EQ(tool.GAMEPATH(), game);
     EXPECT_EQ(tool.EDITKAOPATH(), game);
+    EXPECT_EQ(tool.winePrefix(), prefix_.root());
     EXPECT_EQ(tool.WJDAT(), documents() + u"/Zemtra/Velmora13/EDIT/SETDATA/EDATA000.13S"_s);
     EXPECT_EQ(tool.row(1).path, game + u"grp/KAO_l.V13"_s);
     EXPECT_EQ(tool.row(5).path, game + u"grp/EDIT_KAO_M.v13"_s);

@@ -17,12 +17,6 @@ QString MakeGameFolder(const QString& folder, const QStringList& names)
     return folder + u'/';
 }
 
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 QByteArray ManualSettings(const QString& game, const QString& editData, const QString& added)
 {
     return (u"[Velmora13]\r\nAUTOREADPATH=0\r\nWJDAT="_s + editData + u"\r\nGAMEPATH="_s + game +

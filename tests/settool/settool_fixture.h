@@ -2,6 +2,7 @@
 // What the settings tool's tests share: a program folder, a fake Wine prefix with the game's
 // installer keys, and game folders whose files are named as the game names them.
 
+#include "byte_files.h"
 #include "testing_dialogs.h"
 #include "testing_wine_prefix.h"
 
@@ -19,7 +20,7 @@ extern const QStringList kGameFileNames;
 
 // Creates folder/grp/<name> for each name; returns the folder with a trailing "/".
 QString MakeGameFolder(const QString& folder, const QStringList& names = kGameFileNames);
-bool WriteBytes(const QString& path, const QByteArray& bytes);
+using kao::testing::WriteBytes;
 // A Set.ini as a user might write it by hand: manual paths, CR LF.
 QByteArray ManualSettings(const QString& game, const QString& editData, const QString& added);
 // A Set.ini with only the mode line.

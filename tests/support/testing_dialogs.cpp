@@ -14,21 +14,21 @@ T TakeFront(std::deque<T>& queue, T fallback)
 
 }  // namespace
 
-MessageAnswer RecordingDialogs::ShowMessage(const Message& message)
+MessageAnswer RecordingDialogs::ShowMessage(QWidget* asking, const Message& message)
 {
-    shown.push_back({RecordedDialog::Kind::Message, message, {}, {}});
+    shown.push_back({RecordedDialog::Kind::Message, asking, message, {}, {}});
     return TakeFront(answers, CautiousAnswer(message.buttons));
 }
 
-QString RecordingDialogs::OpenFile(const QString& title, const QString& filter)
+QString RecordingDialogs::OpenFile(QWidget* asking, const QString& title, const QString& filter)
 {
-    shown.push_back({RecordedDialog::Kind::OpenFile, {}, title, filter});
+    shown.push_back({RecordedDialog::Kind::OpenFile, asking, {}, title, filter});
     return TakeFront(files, QString());
 }
 
-QString RecordingDialogs::ChooseFolder(const QString& title)
+QString RecordingDialogs::ChooseFolder(QWidget* asking, const QString& title)
 {
-    shown.push_back({RecordedDialog::Kind::ChooseFolder, {}, title, {}});
+    shown.push_back({RecordedDialog::Kind::ChooseFolder, asking, {}, title, {}});
     return TakeFront(folders, QString());
 }
 

@@ -14,6 +14,7 @@ namespace kao::platform::testing {
 struct RecordedDialog {
     enum class Kind { Message, OpenFile, ChooseFolder };
     Kind kind = Kind::Message;
+    const QWidget* asking = nullptr;  // the widget that asked; only compared, never used
     Message message;  // for Kind::Message
     QString title;    // for OpenFile and ChooseFolder
     QString filter;   // for OpenFile
@@ -21,9 +22,9 @@ struct RecordedDialog {
 
 class RecordingDialogs final : public DialogService {
 public:
-    MessageAnswer ShowMessage(const Message& message) override;
-    QString OpenFile(const QString& title, const QString& filter) override;
-    QString ChooseFolder(const QString& title) override;
+    MessageAnswer ShowMessage(QWidget* asking, const Message& message) override;
+    QString OpenFile(QWidget* asking, const QString& title, const QString& filter) override;
+    QString ChooseFolder(QWidget* asking, const QString& title) override;
 
     std::deque<MessageAnswer> answers;  // next message answers, front first
     std::deque<QString> files;          // next open-file results

@@ -9,7 +9,7 @@ namespace {
 
 using testing::DataDir;
 using testing::ReadBytes;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::WriteBytes;
 
 std::string Bytes(std::initializer_list<int> values)
@@ -32,8 +32,8 @@ protected:
 
 TEST_F(ShippedTables, FilesHaveTheirExactSizes)
 {
-    EXPECT_EQ(ReadBytes(DataDir() / "GB.DAT").size(), kGbEntryCount * 2);
-    EXPECT_EQ(ReadBytes(DataDir() / "BIG5.DAT").size(), kBig5EntryCount * 2);
+    EXPECT_EQ(ReadBytes<std::string>(DataDir() / "GB.DAT").size(), kGbEntryCount * 2);
+    EXPECT_EQ(ReadBytes<std::string>(DataDir() / "BIG5.DAT").size(), kBig5EntryCount * 2);
 }
 
 TEST_F(ShippedTables, NoEntryIsZero)
@@ -153,8 +153,8 @@ class PatchedTables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string gb = ReadBytes(DataDir() / "GB.DAT");
-        std::string big5 = ReadBytes(DataDir() / "BIG5.DAT");
+        std::string gb = ReadBytes<std::string>(DataDir() / "GB.DAT");
+        std::string big5 = ReadBytes<std::string>(DataDir() / "BIG5.DAT");
         Patch(gb, *GbEntryIndex(0xB0, 0xA1), 0x0041);     // 啊 -> single byte "A"
         Patch(gb, *GbEntryIndex(0xB0, 0xA2), 0x0000);     // 阿 -> left at 0
         Patch(gb, *GbEntryIndex(0xB0, 0xA3), 0xA400);     // 埃 -> a code ending in a NUL byte
@@ -213,18 +213,36 @@ TEST_F(PatchedTables, ByteWalkOfBig5ToGb)
     for (const Case& c : cases) EXPECT_EQ(tables.Big5ToGbBytes(c.in), c.out) << c.name;
 }
 
-TEST_F(ShippedTables, CharacterOutsideGb2312ShowsAsOneMarkAndLeavesItsNeighbours)
+TEST_F(ShippedTables, NamesWithCharactersBeyondGb2312GoThroughUnicodeBothWays)
 {
-    // 丂 (GBK 0x8140) is copied as bytes; CP950 has no character there.
-    EXPECT_EQ(tables.GbToBig5("丂明丂"), "?明?");
-    // 瓳 (GBK 0xAE40) is copied too, and reads as the Big5 character of those bytes.
-    EXPECT_EQ(tables.GbToBig5("瓳明"), "哦明");
+    // GB.DAT has no cell for what GBK holds beyond GB2312: such a character keeps its own form,
+    // which is Big5's where Big5 has it (彧 D17B, 惇 B1AC, 郃 ADA8), and comes back unchanged.
+    struct Case {
+        const char* name;
+        std::string simplified;
+        std::string traditional;
+    };
+    const Case cases[] = {
+        {"彧", "荀彧", "荀彧"},
+        {"惇", "夏侯惇", "夏侯惇"},
+        {"郃, beside a converted character", "张郃", "張郃"},
+        {"祎, which Big5 lacks", "费祎", "費祎"},
+        {"丂 and 瓳, which Big5 lacks, between others", "丂明瓳丂", "丂明瓳丂"},
+        {"mixed with ascii", "CG:7荀彧", "CG:7荀彧"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tables.GbToBig5(c.simplified), c.traditional);
+        EXPECT_EQ(tables.Big5ToGb(c.traditional), c.simplified);
+    }
+    // The byte walk alone still copies such a pair as it stands.
+    EXPECT_EQ(tables.GbToBig5Bytes(Bytes({0x8F, 0xAA})), Bytes({0x8F, 0xAA}));
 }
 
 TEST(CodeTablesLoad, MissingTablesLeaveTextsUnchangedUntilTheFilesAppear)
 {
-    ScratchDir dir;
-    CodeTables tables({dir.path()});
+    TempDir dir;
+    CodeTables tables({dir.root()});
     const Status status = tables.load();
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().tag, "code-table-missing");
@@ -233,20 +251,20 @@ TEST(CodeTablesLoad, MissingTablesLeaveTextsUnchangedUntilTheFilesAppear)
     EXPECT_FALSE(tables.available());
 
     // Names as a Windows installation may spell them: found case-insensitively.
-    std::filesystem::copy_file(DataDir() / "GB.DAT", dir.path() / "gb.dat");
+    std::filesystem::copy_file(DataDir() / "GB.DAT", dir.root() / "gb.dat");
     EXPECT_EQ(tables.GbToBig5("搜索史武将"), "搜索史武将");   // BIG5.DAT still missing
-    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.path() / "Big5.Dat");
+    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.root() / "Big5.Dat");
     EXPECT_EQ(tables.GbToBig5("搜索史武将"), "搜索史武將");
     EXPECT_TRUE(tables.available());
 }
 
 TEST(CodeTablesLoad, ProgramFolderComesBeforeTheDataFolder)
 {
-    ScratchDir program;
-    std::string gb = ReadBytes(DataDir() / "GB.DAT");
+    TempDir program;
+    std::string gb = ReadBytes<std::string>(DataDir() / "GB.DAT");
     gb[0] = 'Z', gb[1] = 0;   // entry 0 -> "Z"
-    WriteBytes(program.path() / "GB.DAT", gb);
-    CodeTables tables({program.path(), DataDir()});
+    ASSERT_TRUE(WriteBytes(program.root() / "GB.DAT", gb));
+    CodeTables tables({program.root(), DataDir()});
     ASSERT_TRUE(tables.load().ok());
     EXPECT_EQ(tables.gbEntry(0), 'Z');
     EXPECT_EQ(tables.GbToBig5("　后"), "Z後");
@@ -254,10 +272,10 @@ TEST(CodeTablesLoad, ProgramFolderComesBeforeTheDataFolder)
 
 TEST(CodeTablesLoad, ShortFileLeavesZerosThatNeverBecomeNul)
 {
-    ScratchDir dir;
-    WriteBytes(dir.path() / "GB.DAT", Bytes({0x40, 0xA1, 0x40}));   // entry 0 and half of entry 1
-    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.path() / "BIG5.DAT");
-    CodeTables tables({dir.path()});
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.root() / "GB.DAT", Bytes({0x40, 0xA1, 0x40})));   // entry 0 and half of entry 1
+    std::filesystem::copy_file(DataDir() / "BIG5.DAT", dir.root() / "BIG5.DAT");
+    CodeTables tables({dir.root()});
     ASSERT_TRUE(tables.load().ok());
     EXPECT_EQ(tables.gbEntry(0), 0xA140);
     EXPECT_EQ(tables.gbEntry(1), 0);
@@ -266,9 +284,9 @@ TEST(CodeTablesLoad, ShortFileLeavesZerosThatNeverBecomeNul)
 
 TEST(CodeTablesLoad, FolderInPlaceOfAFileIsUnreadable)
 {
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.path() / "GB.DAT");
-    CodeTables tables({dir.path()});
+    TempDir dir;
+    std::filesystem::create_directory(dir.root() / "GB.DAT");
+    CodeTables tables({dir.root()});
     const Status status = tables.load();
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().tag, "code-table-unreadable");

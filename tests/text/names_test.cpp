@@ -9,7 +9,7 @@ namespace {
 
 using testing::DataDir;
 using testing::ReadBytes;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::WriteBytes;
 
 // A file of `count` lines "n<index>", each ended by `eol`.
@@ -99,7 +99,7 @@ TEST(NamesFile, InvalidFileNamesTheLine)
 
 TEST(BuiltinNames, AreTheShippedListOf1277Entries)
 {
-    const auto shipped = ParseNamesFile(ReadBytes(DataDir() / "names.txt"));
+    const auto shipped = ParseNamesFile(ReadBytes<std::string>(DataDir() / "names.txt"));
     ASSERT_TRUE(shipped.ok());
     EXPECT_FALSE(shipped->warning);
     EXPECT_EQ(BuiltinNames().size(), static_cast<std::size_t>(kNameCount));
@@ -108,9 +108,9 @@ TEST(BuiltinNames, AreTheShippedListOf1277Entries)
 
 TEST(LoadNameList, FileInTheProgramFolderReplacesTheBuiltInList)
 {
-    ScratchDir dir;
-    WriteBytes(dir.path() / "Names.TXT", "曹操\n");
-    const LoadedNames loaded = LoadNameList(dir.path());
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.root() / "Names.TXT", "曹操\n"));
+    const LoadedNames loaded = LoadNameList(dir.root());
     EXPECT_TRUE(loaded.fromFile);
     EXPECT_FALSE(loaded.problem);
     EXPECT_EQ(loaded.names[0], "曹操");
@@ -118,8 +118,8 @@ TEST(LoadNameList, FileInTheProgramFolderReplacesTheBuiltInList)
 
 TEST(LoadNameList, WithoutAFileTheBuiltInListIsUsedSilently)
 {
-    ScratchDir dir;
-    const LoadedNames loaded = LoadNameList(dir.path());
+    TempDir dir;
+    const LoadedNames loaded = LoadNameList(dir.root());
     EXPECT_FALSE(loaded.fromFile);
     EXPECT_FALSE(loaded.problem);
     EXPECT_EQ(loaded.names, BuiltinNames());
@@ -127,9 +127,9 @@ TEST(LoadNameList, WithoutAFileTheBuiltInListIsUsedSilently)
 
 TEST(LoadNameList, InvalidFileFallsBackWithAMessage)
 {
-    ScratchDir dir;
-    WriteBytes(dir.path() / "names.txt", "\xFF\xFF");
-    const LoadedNames loaded = LoadNameList(dir.path());
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.root() / "names.txt", "\xFF\xFF"));
+    const LoadedNames loaded = LoadNameList(dir.root());
     EXPECT_FALSE(loaded.fromFile);
     ASSERT_TRUE(loaded.problem);
     EXPECT_EQ(loaded.problem->tag, "names-file-invalid");
@@ -139,9 +139,9 @@ TEST(LoadNameList, InvalidFileFallsBackWithAMessage)
 
 TEST(LoadNameList, UnreadableFileFallsBackWithAMessage)
 {
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.path() / "names.txt");
-    const LoadedNames loaded = LoadNameList(dir.path());
+    TempDir dir;
+    std::filesystem::create_directory(dir.root() / "names.txt");
+    const LoadedNames loaded = LoadNameList(dir.root());
     EXPECT_FALSE(loaded.fromFile);
     ASSERT_TRUE(loaded.problem);
     EXPECT_EQ(loaded.problem->tag, "names-file-unreadable");
@@ -149,9 +149,9 @@ TEST(LoadNameList, UnreadableFileFallsBackWithAMessage)
 
 TEST(LoadNameList, LongFileIsUsedAndWarns)
 {
-    ScratchDir dir;
-    WriteBytes(dir.path() / "names.txt", NumberedLines(kNameCount + 1));
-    const LoadedNames loaded = LoadNameList(dir.path());
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.root() / "names.txt", NumberedLines(kNameCount + 1)));
+    const LoadedNames loaded = LoadNameList(dir.root());
     EXPECT_TRUE(loaded.fromFile);
     ASSERT_TRUE(loaded.problem);
     EXPECT_EQ(loaded.problem->tag, "names-file-too-long");

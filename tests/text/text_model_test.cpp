@@ -81,8 +81,8 @@ TEST_F(TextModel, LabelFollowsTheScript)
 
 TEST(TextModelWithoutTables, LabelStaysSimplified)
 {
-    testing::ScratchDir empty;
-    CodeTables tables({empty.path()});
+    testing::TempDir empty;
+    CodeTables tables({empty.root()});
     NameList names(kNameCount);
     names[0] = "刘备";
     EXPECT_EQ(CellLabel(names, 0, 0, Script::Traditional, tables), "刘备");
@@ -143,6 +143,7 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"editor/Command10", "导出当前选择头像", "導出當前選擇頭像"},
         {"editor/Command1", "保存到选择CG库", "保存到選擇CG庫"},
         {"editor/Command6", "退          出", "退          出"},
+        {"editor/Restore", "恢复原始头像", "恢復原始頭像"},
     };
     rows.insert(rows.end(), editor.begin(), editor.end());
     return rows;

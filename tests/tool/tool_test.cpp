@@ -13,6 +13,7 @@
 #include "installation.h"
 #include "library_fixture.h"
 #include "picture/picture_io.h"
+#include "testing_home.h"
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +107,35 @@ TEST(Kaotool, ConvertsBetweenTheScripts)
     EXPECT_EQ(RunTool({"big52gb", "編輯頭像"}).out, "编辑头像\n");
 }
 
+// Registry mode on a player's home where the game lives in a Steam compatibility prefix: the game
+// folder, the documents folder and the prefix= line all come from that prefix, and the lines keep
+// their order.
+TEST(Kaotool, PathsInRegistryModeComeFromThePrefixHoldingTheKey)
+{
+    kao::platform::testing::FakeHome home;
+    ASSERT_TRUE(home.isValid());
+    QFile hive(QStringLiteral(KAO_TEST_DATA_DIR) + u"/wine-user.reg"_s);
+    ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+    ASSERT_FALSE(home.makePrefix(u".wine"_s).isEmpty());
+    const QString prefix = home.makePrefix(u".local/share/Steam/steamapps/compatdata/200/pfx"_s, hive.readAll());
+    ASSERT_FALSE(prefix.isEmpty());
+    ASSERT_TRUE(home.writeFile(u"kao/Set.ini"_s, "[Velmora13]\r\nAUTOREADPATH=1\r\n"));
+
+    const Outcome paths = RunTool({"paths", "--home", home.path(u"kao"_s).toStdString(), "--edition", "pk"});
+    ASSERT_EQ(paths.status, kExitOk) << paths.err;
+    const QStringList lines = QString::fromStdString(paths.out).split(u'\n', Qt::SkipEmptyParts);
+    QStringList keys;
+    for (const QString& line : lines) keys << line.section(u'=', 0, 0);
+    EXPECT_EQ(keys, QStringList({u"game"_s, u"added"_s, u"edit_data"_s, u"main_l"_s, u"main_m"_s, u"main_s"_s,
+                                 u"added_l"_s, u"added_m"_s, u"added_s"_s, u"tables"_s, u"prefix"_s}));
+    const QString game = prefix + u"/drive_c/Program Files (x86)/Zemtra/Velmora13 PK/"_s;
+    for (const QString& line :
+         {u"game="_s + game, u"main_l="_s + game + u"grp/KAO_l.V13"_s,
+          u"edit_data="_s + prefix + u"/drive_c/users/root/Documents/Zemtra/Velmora13/EDIT/SETDATA/EDATA000.13S"_s,
+          u"prefix="_s + prefix})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << paths.out;
+}
+
 TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
 {
     TempDir dir;
@@ -123,6 +153,7 @@ TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
     const std::string grp = home + "/game/grp/";
     EXPECT_NE(paths.out.find("main_m=" + grp + "KAO_M.V13\n"), std::string::npos) << paths.out;
     EXPECT_NE(paths.out.find("added_m=" + grp + "EDIT_KAO_M.v13\n"), std::string::npos) << paths.out;
+    EXPECT_TRUE(paths.out.ends_with("\nprefix=\n")) << "manual paths search no prefix\n" << paths.out;
 
     const Outcome mainList = RunTool({"list", grp + "KAO_M.V13"});
     EXPECT_NE(mainList.out.find("\n1597 "), std::string::npos);

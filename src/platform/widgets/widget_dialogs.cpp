@@ -41,25 +41,33 @@ MessageAnswer FromQt(int button, MessageButtons buttons)
     }
 }
 
+// The window a dialog belongs to. Without an asking widget: the dialog in front, else the active
+// window. The active window alone is no owner to rely on: it is null for a moment after another
+// dialog closes, and a dialog without an owner counts as a window of its own.
+QWidget* Owner(QWidget* asking)
+{
+    if (asking) return asking->window();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 }  // namespace
 
-MessageAnswer WidgetDialogs::ShowMessage(const Message& message)
+MessageAnswer WidgetDialogs::ShowMessage(QWidget* asking, const Message& message)
 {
     const QString title = message.title.value_or(QGuiApplication::applicationDisplayName());
-    QMessageBox box(ToQt(message.icon), title, message.text, ToQt(message.buttons),
-                    QApplication::activeWindow());
+    QMessageBox box(ToQt(message.icon), title, message.text, ToQt(message.buttons), Owner(asking));
     return FromQt(box.exec(), message.buttons);
 }
 
-QString WidgetDialogs::OpenFile(const QString& title, const QString& filter)
+QString WidgetDialogs::OpenFile(QWidget* asking, const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+    return QFileDialog::getOpenFileName(Owner(asking), title, QString(), filter);
 }
 
-QString WidgetDialogs::ChooseFolder(const QString& title)
+QString WidgetDialogs::ChooseFolder(QWidget* asking, const QString& title)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, QString(),
-                                             QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(Owner(asking), title, QString(), QFileDialog::ShowDirsOnly);
 }
 
 }  // namespace kao::platform

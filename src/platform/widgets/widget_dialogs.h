@@ -1,6 +1,6 @@
 #pragma once
-// The dialog service of the window programs: Qt message boxes and file dialogs over the active
-// window.
+// The dialog service of the window programs: Qt message boxes and file dialogs owned by the window
+// that asks for them.
 
 #include "platform/dialogs.h"
 
@@ -8,9 +8,9 @@ namespace kao::platform {
 
 class WidgetDialogs final : public DialogService {
 public:
-    MessageAnswer ShowMessage(const Message& message) override;
-    QString OpenFile(const QString& title, const QString& filter) override;
-    QString ChooseFolder(const QString& title) override;
+    MessageAnswer ShowMessage(QWidget* asking, const Message& message) override;
+    QString OpenFile(QWidget* asking, const QString& title, const QString& filter) override;
+    QString ChooseFolder(QWidget* asking, const QString& title) override;
 };
 
 }  // namespace kao::platform

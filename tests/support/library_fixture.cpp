@@ -1,25 +1,10 @@
 #include "library_fixture.h"
 
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <stdexcept>
 
 #include "library/format.h"
 
 namespace kao::library::testing {
-
-TempDir::TempDir()
-{
-    std::random_device rd;
-    root_ = std::filesystem::temp_directory_path() / ("kao-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(root_);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-}
 
 std::vector<uint8_t> Pattern(int width, int height, int seed)
 {
@@ -40,12 +25,6 @@ Picture PatternPicture(int width, int height, int seed) { return Picture{width, 
 std::array<Picture, 3> PatternPortrait(int seed)
 {
     return {PatternPicture(240, 240, seed), PatternPicture(96, 120, seed), PatternPicture(60, 60, seed)};
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 SetPaths MakeSet(const TempDir& dir, const std::vector<uint16_t>& kinds)

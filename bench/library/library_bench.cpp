@@ -1,11 +1,12 @@
 // The library engine's speed, each beside a baseline of the same run: decoding (on the path chosen
 // at run time, and on every other path this CPU runs) against memcpy of the same output bytes and
 // against an independent codec (libsquish, DXT3) decoding the same blocks; a page of 40 M portraits
-// from a warm file; one save before the flush.
+// from a warm file; one save before the flush, into raw entries and into block entries (encoded).
 
 #include <benchmark/benchmark.h>
 #include <squish.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -130,19 +131,28 @@ void BM_MemcpyPage40M(benchmark::State& state)
         }
 }
 
-// One save of the three sizes into raw entries, without the flush to disk.
-void BM_SaveBeforeFlush(benchmark::State& state)
+// One save of the three sizes, without the flush to disk, into entries of one kind. The
+// pictures are textured (a gradient under noise), the hardest kind for the block encoder: nearly
+// every block takes its full search. A block entry never shows such a picture exactly, so every
+// save encodes all three sizes again.
+void SaveBeforeFlush(benchmark::State& state, uint16_t kind)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "kao-bench-save";
+    const auto dir = std::filesystem::temp_directory_path() / ("kao-bench-save-" + std::to_string(kind));
     std::filesystem::create_directories(dir);
     SetPaths paths;
     std::array<Picture, 3> pictures;
+    std::mt19937 rng(11);
     for (int s = 0; s < 3; ++s) {
         const PortraitDims& d = kPortraitDims[s];
-        std::vector<uint8_t> px(static_cast<std::size_t>(d.width) * d.height * 4, 90);
+        std::vector<uint8_t> px(static_cast<std::size_t>(d.width) * d.height * 4);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    px[(static_cast<std::size_t>(y) * d.width + x) * 4 + c] =
+                        static_cast<uint8_t>(std::clamp(x + y * (c + 1) / 2 + static_cast<int>(rng() % 49) - 24, 0, 255));
         pictures[s] = Picture{d.width, d.height, px};
         LibraryBuilder b;
-        for (int i = 0; i < 8; ++i) b.add(RawEntry(d.width, d.height, px));
+        for (int i = 0; i < 8; ++i) b.add(kind == kBlockKind ? BlockEntry(d.width, d.height, px) : RawEntry(d.width, d.height, px));
         paths[s] = (dir / ("f" + std::to_string(s))).string();
         if (!b.writeTo(paths[s])) std::abort();
     }
@@ -152,6 +162,10 @@ void BM_SaveBeforeFlush(benchmark::State& state)
         if (!WritePortraits(paths, 3, pictures, options)) state.SkipWithError("save failed");
     std::filesystem::remove_all(dir);
 }
+
+void BM_SaveBeforeFlush(benchmark::State& state) { SaveBeforeFlush(state, 0); }
+// The same save into block-compressed entries: the three sizes encoded, alpha halves kept.
+void BM_SaveBlockBeforeFlush(benchmark::State& state) { SaveBeforeFlush(state, kBlockKind); }
 
 // memcpy of the bytes one save writes: the three raw payloads.
 void BM_MemcpySaveBytes(benchmark::State& state)
@@ -171,6 +185,7 @@ BENCHMARK(BM_SquishDxt3)->DenseRange(0, 2)->ArgName("size");
 BENCHMARK(BM_ReadPage40M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPage40M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBeforeFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveBlockBeforeFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySaveBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -209,5 +224,8 @@ int main(int argc, char** argv)
     }
     ratios.push_back({"BM_ReadPage40M", "BM_MemcpyPage40M", "a page of 40 M portraits vs memcpy of their grids"});
     ratios.push_back({"BM_SaveBeforeFlush", "BM_MemcpySaveBytes", "one save before the flush vs memcpy of its payloads"});
+    ratios.push_back({"BM_SaveBlockBeforeFlush", "BM_SaveBeforeFlush",
+                      "one save into block entries before the flush vs the same save into raw entries; bar: the block save under 20 ms"});
+    ratios.push_back({"BM_SaveBlockBeforeFlush", "BM_MemcpySaveBytes", "one save into block entries before the flush vs memcpy of the raw payloads"});
     return kao::bench::RunWithRatios(argc, argv, std::move(ratios));
 }

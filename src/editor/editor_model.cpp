@@ -50,7 +50,10 @@ QString EditorModel::saveQuestion() const
 
 Status EditorModel::save(game::SaveTarget target)
 {
-    return SavePortrait({&slots_, cg_, set_, target, &paths_});
+    if (Status saved = SavePortrait({&slots_, cg_, set_, target, &paths_}); !saved) return saved;
+    // The slots show what the game will show: a compressed portrait as its re-encoded blocks give it back.
+    readSlotsFromLibrary();
+    return Ok();
 }
 
 Result<RestoreOutcome> EditorModel::restore()

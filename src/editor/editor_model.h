@@ -55,7 +55,8 @@ public:
     // The question before a save; it names the other portraits that share the entries.
     QString saveQuestion() const;
     // WritePortraits: the slot files first, then into the portrait's own set, all or nothing.
-    // Refused without a target, and when the browser's target names the other set.
+    // Refused without a target, and when the browser's target names the other set. After a save
+    // the slots show the portrait as the library now holds it.
     Status save(game::SaveTarget target);
     // Puts the portrait of before its first save back; the slots then show it as the library now
     // holds it. Nothing to restore before a portrait is open or when it was never changed.

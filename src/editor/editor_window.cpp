@@ -212,6 +212,7 @@ void EditorWindow::save()
 {
     if (!AskYes(this, MessageIcon::None, u"保存提示"_s, model_.saveQuestion())) return;
     if (Status s = model_.save(host_.saveTarget()); !s) return ShowError(this, u"提示"_s, s.error());
+    showSlots();
     host_.portraitSaved();
     Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
 }

@@ -1,8 +1,14 @@
 #include "library/library_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <system_error>
+#include <thread>
 
+#include "library/block_decoder.h"
+#include "library/block_encoder.h"
+#include "library/corner_mask.h"
 #include "library/file.h"
 #include "library/format.h"
 #include "library/le.h"
@@ -34,11 +40,21 @@ struct Target {
     std::map<int64_t, Extent> extents;
 };
 
-// Where one write goes in its file. A block-kind writer would compute its region here too.
+// Where one write goes in its file, in the entry's own kind: raw pixels, or blocks whose colour
+// halves are encoded in place.
 struct WriteRegion {
     int64_t begin = 0;
     int64_t bytes = 0;
+    bool block = false;
 };
+
+// The payload of a portrait of the given size in the entry at pos, as the entry's Kind says.
+WriteRegion PayloadRegion(const uint8_t* header, int64_t pos, PortraitSize size)
+{
+    const int side = kPortraitDims[static_cast<int>(size)].side;
+    if (ReadU16(header + kEntryKindOffset) == kBlockKind) return {pos + kEntryHeaderSize, BlockPayloadBytes(side), true};
+    return {pos + kRawPixelsOffset, RawPayloadBytes(side), false};
+}
 
 bool Overlaps(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 && b0 < a1; }
 
@@ -77,7 +93,7 @@ Result<Target> OpenTarget(const std::string& path, bool writable)
     return t;
 }
 
-// Where the raw pixels of CG cg go, after every check that the write stays inside its entry.
+// Where the payload of CG cg goes, after every check that the write stays inside its entry.
 Result<WriteRegion> EntryWriteRegion(const Target& t, int cg, PortraitSize size)
 {
     const std::string& path = t.file.path();
@@ -90,10 +106,8 @@ Result<WriteRegion> EntryWriteRegion(const Target& t, int cg, PortraitSize size)
     uint8_t header[kEntryHeaderSize];
     if (pos < 0 || !t.file.readAt(pos, header, sizeof header))
         return MakeError("entry-outside", what + " 的条目位置 " + Num(pos) + " 超出文件：" + path);
-    if (ReadU16(header + kEntryKindOffset) == kBlockKind)
-        return MakeError("entry-compressed", what + " 是压缩格式的头像，不能写入（只能写入未压缩的头像）：" + path);
-
-    const WriteRegion region{pos + kRawPixelsOffset, RawPayloadBytes(kPortraitDims[static_cast<int>(size)].side)};
+    const WriteRegion region = PayloadRegion(header, pos, size);
+    const std::string kind = region.block ? "压缩格式的头像" : "未压缩的头像";
     const int64_t begin = region.begin, end = region.begin + region.bytes;
     if (end > t.file.size())
         return MakeError("payload-outside", what + " 的像素数据会超出文件末尾：" + path);
@@ -101,7 +115,7 @@ Result<WriteRegion> EntryWriteRegion(const Target& t, int cg, PortraitSize size)
     const int64_t sizeTableEnd = hd.sizeTablePos + int64_t{hd.sizeCount} * kSizeElementSize;
     if (Overlaps(begin, end, 0, kHeaderSize) || Overlaps(begin, end, hd.offsetTablePos, offsetTableEnd) ||
         Overlaps(begin, end, hd.sizeTablePos, sizeTableEnd))
-        return MakeError("payload-overlaps", what + " 的空间不够写入未压缩的头像，会覆盖文件的表：" + path);
+        return MakeError("payload-overlaps", what + " 的空间不够写入" + kind + "，会覆盖文件的表：" + path);
     // Every other entry whose header or payload the region would reach: only those that start
     // less than one longest entry before it can.
     std::vector<int> hit;
@@ -117,15 +131,88 @@ Result<WriteRegion> EntryWriteRegion(const Target& t, int cg, PortraitSize size)
     if (!hit.empty()) {
         std::sort(hit.begin(), hit.end());
         hit.erase(std::remove(hit.begin(), hit.end(), -1), hit.end());
-        return MakeError("payload-overlaps", what + " 的空间不够写入未压缩的头像，会覆盖其他条目" +
+        return MakeError("payload-overlaps", what + " 的空间不够写入" + kind + "，会覆盖其他条目" +
                                                  (hit.empty() ? std::string() : "（CG " + CgList(hit) + "）") + "的数据：" + path);
     }
     return region;
 }
 
+// Whether the blocks of a block entry, as read, show picture already as CG cg: the same visible
+// size, and every visible pixel as decoded, or on S a masked corner that shows white (which a
+// write would make it).
+bool ShowsAlready(const LibraryTables& tables, int cg, PortraitSize size, const Picture& picture, const std::vector<uint8_t>& blocks)
+{
+    const PortraitDims& d = kPortraitDims[static_cast<int>(size)];
+    if (tables.width(cg) != d.width || tables.height(cg) != d.height) return false;
+    std::vector<uint8_t> shown(static_cast<std::size_t>(RawPayloadBytes(d.side)));
+    DecodeBlocks(blocks.data(), d.side, shown.data());
+    const bool masked = size == PortraitSize::S;
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(y) * d.width + x) * kPixelBytes;
+            const uint8_t* q = shown.data() + (static_cast<std::size_t>(y) * d.side + x) * kPixelBytes;
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+            if (masked && IsTotalZero(x, y) == 0 && q[0] == 255 && q[1] == 255 && q[2] == 255) continue;
+            return false;
+        }
+    return true;
+}
+
 const std::vector<int>& SharingCgs(const Target& t, int cg)
 {
     return t.entries.at(t.tables.entryPos[static_cast<std::size_t>(cg)]);
+}
+
+// A block payload to encode: the grid a raw write would store, into the colour halves of the
+// blocks read from the file (changes[change].bytes), whose alpha halves stay.
+struct EncodeJob {
+    const Picture* picture = nullptr;
+    PortraitSize size = PortraitSize::L;
+    std::size_t change = 0;
+};
+
+void Encode(const EncodeJob& job, std::vector<JournalRecord>& changes)
+{
+    const PortraitDims& d = kPortraitDims[static_cast<int>(job.size)];
+    const std::vector<uint8_t> grid = MakePayloadGrid(job.size, *job.picture);
+    EncodeColourHalves(grid.data(), d.side, d.width, d.height, changes[job.change].bytes.data());
+}
+
+// Encodes on every core: a portrait's three sizes side by side, so that a save takes about as
+// long as its L alone, and a batch's portraits a few at a time (each grid lives only while it
+// is encoded).
+void EncodeAll(const std::vector<EncodeJob>& jobs, std::vector<JournalRecord>& changes)
+{
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < jobs.size(); k = next++) Encode(jobs[k], changes);
+    };
+    const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
+    std::vector<std::thread> threads;
+    for (std::size_t h = 1; h < helpers; ++h) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no thread to spare: this one does the rest
+        }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+}
+
+// Whether a kept original is the payload a write of its size takes in CG cg's entry as it is now:
+// the same start and length for the entry's kind, inside the file. (Not the other checks of a
+// write: putting back what an earlier version overran repairs its neighbour.)
+bool OriginalFits(const Target& t, int cg, PortraitSize size, const OriginalEntry& e)
+{
+    const LibraryHeader& hd = t.tables.header;
+    if (cg < 0 || cg >= hd.entryCount || cg >= hd.sizeCount) return false;
+    const int64_t pos = t.tables.entryPos[static_cast<std::size_t>(cg)];
+    uint8_t header[kEntryHeaderSize];
+    if (pos < 0 || !t.file.readAt(pos, header, sizeof header)) return false;
+    const WriteRegion region = PayloadRegion(header, pos, size);
+    return e.position == region.begin && static_cast<int64_t>(e.payload.size()) == region.bytes &&
+           region.begin + region.bytes <= t.file.size();
 }
 
 // Opens the three files and checks every write; regions[size][i] is where write i goes, and
@@ -276,8 +363,9 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes)
     Checked c = CheckAll(paths_, writes, true);
     if (!c.errors.empty()) return Combine(c.errors);
 
-    // The new bytes: each raw payload, then each file's size table, rewritten whole.
+    // The new bytes: each payload, then each file's size table, rewritten whole.
     std::vector<JournalRecord> changes;
+    std::vector<EncodeJob> encodes;
     OriginalsStore originals(SetOriginalsFolder(paths_));
     for (int s = 0; s < 3; ++s) {
         Target& t = *c.targets[s];
@@ -287,30 +375,44 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes)
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (!c.regions[s][i] || c.repeats[s][i]) continue;
             const WriteRegion& region = *c.regions[s][i];
+            const Picture& picture = *writes[i].pictures[s];
             const std::vector<int>& members = SharingCgs(t, writes[i].cg);
-            if (options_.keepOriginals) {
-                std::vector<uint8_t> payload;
+            const bool keep = options_.keepOriginals && std::any_of(members.begin(), members.end(), [&](int cg) {
+                                  return !originals.has(paths_[s], cg);
+                              });
+            // What the region holds now: the original to keep, and the blocks whose alpha halves stay.
+            std::vector<uint8_t> held;
+            if (keep || region.block) {
+                held.resize(static_cast<std::size_t>(region.bytes));
+                if (!t.file.readAt(region.begin, held.data(), held.size()))
+                    return MakeError("file-unreadable", "读取原有头像数据失败：" + paths_[s]);
+            }
+            // Encoding again what a block entry shows already would only lose detail.
+            if (region.block && ShowsAlready(t.tables, writes[i].cg, size, picture, held)) continue;
+            if (keep) {
                 for (int cg : members) {
                     if (originals.has(paths_[s], cg)) continue;
-                    if (payload.empty()) {
-                        payload.resize(static_cast<std::size_t>(region.bytes));
-                        if (!t.file.readAt(region.begin, payload.data(), payload.size()))
-                            return MakeError("file-unreadable", "读取原有头像数据失败：" + paths_[s]);
-                    }
-                    OriginalEntry e{cg, region.begin, payload, {}};
+                    OriginalEntry e{cg, region.begin, held, {}};
                     std::copy_n(t.tables.sizeTable.begin() + static_cast<std::ptrdiff_t>(cg) * kSizeElementSize,
                                 kSizeElementSize, e.sizeElement.begin());
                     if (auto kept = originals.keep(paths_[s], e); !kept)
                         return MakeError(kept.error().tag, "无法保留原始头像，什么都没有写入：" + kept.error().message);
                 }
             }
-            changes.push_back({paths_[s], region.begin, MakePayloadGrid(size, *writes[i].pictures[s])});
+            if (region.block) {
+                encodes.push_back({&picture, size, changes.size()});
+                changes.push_back({paths_[s], region.begin, std::move(held)});
+            } else {
+                changes.push_back({paths_[s], region.begin, MakePayloadGrid(size, picture)});
+            }
             for (int cg : members) t.tables.setSize(cg, d.width, d.height);
             touched = true;
         }
         if (touched) changes.push_back({paths_[s], t.tables.header.sizeTablePos, t.tables.sizeTable});
         t.file.close();
     }
+    if (changes.empty()) return Ok();
+    EncodeAll(encodes, changes);
     return WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_));
 }
 
@@ -344,9 +446,8 @@ Result<RestoreReport> SetWriter::restore(const std::vector<int>& cgs)
             }
             if (!*original) continue;
             const OriginalEntry& e = **original;
-            const bool inside = cg >= 0 && cg < tables.header.entryCount && cg < tables.header.sizeCount;
-            if (!inside || tables.entryPos[static_cast<std::size_t>(cg)] + kRawPixelsOffset != e.position) {
-                errors.push_back(MakeError("original-mismatch", "CG " + Num(cg) + " 的条目位置已变，不能恢复原始头像：" + paths_[s]));
+            if (!OriginalFits(*target, cg, static_cast<PortraitSize>(s), e)) {
+                errors.push_back(MakeError("original-mismatch", "CG " + Num(cg) + " 的条目位置或格式已变，不能恢复原始头像：" + paths_[s]));
                 continue;
             }
             changes.push_back({paths_[s], e.position, e.payload});

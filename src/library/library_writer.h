@@ -1,10 +1,14 @@
 #pragma once
-// Writing portraits into the three files (L, M, S) of one library set, in place, as raw payloads.
+// Writing portraits into the three files (L, M, S) of one library set, in place, each entry in its
+// own kind: raw pixels into a raw entry; into a block entry, the colour halves of its blocks,
+// encoded from the same grid a raw write would store, every alpha half kept as the file holds it.
+// A size whose picture a block entry shows already is left as it is, so that a portrait is not
+// encoded again (and loses nothing) when only another size changed.
 //
 // All-or-nothing: the writer holds the set's exclusive lock from its checks until its journal is
-// gone. Every check (CG number inside the tables of all three files, a raw entry, the payload
-// inside the file and clear of the tables and of every other entry's header and payload, each
-// file writable) runs on what the files hold under that lock, before the first byte is written.
+// gone. Every check (CG number inside the tables of all three files, the payload of the entry's
+// kind inside the file and clear of the tables and of every other entry's header and payload,
+// each file writable) runs on what the files hold under that lock, before the first byte is written.
 // The bytes to be overwritten go to the journal beside the set first; the journal is removed
 // once all three files are flushed.
 //

@@ -1,12 +1,14 @@
 #pragma once
 // The originals store: the first time a portrait's entry is changed, the bytes it held before
-// (the pixel region the writer overwrites, and its size-table element) are kept, so that the
+// (the payload region the writer overwrites, and its size-table element) are kept, so that the
 // original portrait can be put back at any later time. The store lives beside the library set,
 // so every program that writes the set keeps and finds the same originals.
 //
 // Layout: <folder of the set>/kaoedit-originals/<library file name>/<cg>.orig. A record (see
-// record_file.h), magic "KAOORIG1": u32 CG, u64 position of the pixel region, u32 its length,
-// the region's bytes, the 12 bytes of the size-table element. Records are written whole and
+// record_file.h), magic "KAOORIG1": u32 CG, u64 position of the payload region (EntryPos + 56
+// for raw pixels, EntryPos + 44 for blocks), u32 its length, the region's bytes, the 12 bytes of
+// the size-table element. A restore puts a record back only where the entry's kind still puts
+// its payload, at the same length. Records are written whole and
 // renamed into place, and never rewritten; a record's age is its file's modification time.
 //
 // Earlier versions kept a store in each program folder: <program folder>/originals/<library
@@ -25,7 +27,7 @@ namespace kao::library {
 
 struct OriginalEntry {
     int cg = 0;
-    int64_t position = 0;            // where the pixel region starts (EntryPos + 56)
+    int64_t position = 0;            // where the payload region starts (EntryPos + 56 raw, + 44 blocks)
     std::vector<uint8_t> payload;    // the region's bytes as they were
     std::array<uint8_t, 12> sizeElement{};
 };

@@ -123,6 +123,7 @@ int CmdImportSet(const Arguments& a, Io& io)
         for (const auto& e : shared)
             if (e.cg == plan->writes[i].cg) io.out << "; also changes " << library::DescribeShared(e);
         io.out << '\n';
+        if (!plan->encodes[i].empty()) io.out << "encode " << plan->encodes[i] << '\n';
     }
     io.out << "written=" << (write ? plan->writes.size() : 0) << "\nunchanged=" << plan->unchanged.size()
            << "\nrefused=" << plan->refused.size() << '\n';

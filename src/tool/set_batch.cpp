@@ -192,6 +192,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
         int cg = 0;
         library::PortraitWrite write;
         std::string changed;
+        std::string encoded;
         std::vector<std::string> problems;
     };
     std::vector<Checked> checked(files.size());
@@ -228,10 +229,8 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
             // A picture that shows what the set already shows changes nothing.
             if (reader->files[s].read(c.cg, grid) && library::VisiblePixels(grid) == pic.pixels) continue;
             auto entry = reader->files[s].entry(c.cg);
-            if (entry && entry->payload == library::PayloadKind::Block) {
-                c.problems.push_back(file + "：库中是压缩格式的头像，不能写入");
-                continue;
-            }
+            if (entry && entry->payload == library::PayloadKind::Block)
+                c.encoded += std::string(c.encoded.empty() ? "" : " ") + kSizeLetters[s];
             c.changed += std::string(c.changed.empty() ? "" : " ") + kSizeLetters[s];
             c.write.pictures[static_cast<std::size_t>(s)] = std::move(pic);
         }
@@ -247,6 +246,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
             plan.unchanged.push_back(c.cg);
         } else {
             plan.changes.push_back("CG " + std::to_string(c.cg) + ": " + c.changed);
+            plan.encodes.push_back(c.encoded.empty() ? std::string() : "CG " + std::to_string(c.cg) + ": " + c.encoded);
             plan.writes.push_back(std::move(c.write));
         }
     }

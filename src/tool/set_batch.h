@@ -55,13 +55,16 @@ Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& d
 struct ImportPlan {
     std::vector<library::PortraitWrite> writes;         // valid portraits with a changed size
     std::vector<std::string> changes;                   // "CG 12: L M" per write
+    std::vector<std::string> encodes;                   // per write, "CG 12: L" for the sizes that go
+                                                        // into block entries, encoded; else empty
     std::vector<int> unchanged;                         // every picture equals what the set shows
     std::vector<std::pair<int, std::string>> refused;   // CG and every reason
 };
 
 // Reads every <cg>_L/M/S picture of the folder (any format Qt reads) and checks it: readable,
-// the exact size, the CG inside all three files, a raw entry where the picture changes anything.
-// A size without a picture, and a picture equal to what the set shows, stay as they are.
+// the exact size, the CG inside all three files. A size without a picture, and a picture equal to
+// what the set shows (decoded, for a block entry), stay as they are; a changed picture for a
+// block entry is encoded by the writer.
 Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress = {});
 
 }  // namespace kao::tool

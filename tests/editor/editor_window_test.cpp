@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "app/choice_window.h"
@@ -26,6 +27,7 @@
 #include "browser/browser_window.h"
 #include "browser/captions.h"
 #include "browser/portrait_grid.h"
+#include "browser/portrait_reader.h"
 #include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
 #include "cutter/imaging.h"
@@ -215,7 +217,7 @@ void ImportPortrait(Session& s, const QString& home, QColor colour)
 
 TEST(EditorSave, AnswersTargetsAndRefusalsLeaveTheLibrariesAlone)
 {
-    TestInstallation inst(40, 40, {3});  // CG 3 is block-compressed in every file
+    TestInstallation inst(40, 40);
     Session s(inst);
     const QString mainM = inst.library(LibrarySet::Main, PortraitSize::M);
     const QString addedM = inst.library(LibrarySet::Added, PortraitSize::M);
@@ -234,16 +236,38 @@ TEST(EditorSave, AnswersTargetsAndRefusalsLeaveTheLibrariesAlone)
     ASSERT_EQ(s.messages().size(), 2);
     EXPECT_TRUE(s.messages()[1].contains(u"没有保存"_s)) << s.messages()[1].toStdString();
 
-    s.choose(0);
+    EXPECT_EQ(FileBytes(mainM), mainBefore);
+    EXPECT_EQ(FileBytes(addedM), addedBefore);
+}
+
+TEST(EditorSave, BlockPortraitIsSavedAndTheSlotsShowWhatTheLibraryNowHolds)
+{
+    TestInstallation inst(40, 40, {3});  // CG 3 is block-compressed in every file
+    Session s(inst);
     s.press(3);
-    ImportPortrait(s, inst.home(), QColor(9, 99, 199));
+    // A colour the blocks cannot show exactly (red 9 lies between what they can).
+    const QColor colour(9, 99, 199);
+    ImportPortrait(s, inst.home(), colour);
     s.dialogs.answers.push_back(MessageAnswer::Yes);
     s.dialogs.shown.clear();
     s.editor().save();
     ASSERT_EQ(s.messages().size(), 2);
-    EXPECT_TRUE(s.messages()[1].contains(u"压缩"_s)) << s.messages()[1].toStdString();
-    EXPECT_EQ(FileBytes(mainM), mainBefore);
-    EXPECT_EQ(FileBytes(addedM), addedBefore);
+    EXPECT_EQ(s.messages()[1], u"写入完成"_s);
+
+    for (int i = 0; i < 3; ++i) {
+        browser::PortraitReader reader;
+        ASSERT_TRUE(reader.open(inst.library(LibrarySet::Main, static_cast<PortraitSize>(i))));
+        const QImage shown = reader.read(3);
+        EXPECT_EQ(s.editor().slotPictures().display(i).convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32))
+            << "slot " << i << " shows what the library holds";
+    }
+    const QImage m = s.editor().slotPictures().display(1);
+    EXPECT_NE(m.pixelColor(50, 60), colour) << "encoded";
+    EXPECT_LE(std::abs(m.pixelColor(50, 60).red() - colour.red()) + std::abs(m.pixelColor(50, 60).green() - colour.green()) +
+                  std::abs(m.pixelColor(50, 60).blue() - colour.blue()),
+              9);
+    EXPECT_EQ(s.editor().slotPictures().display(2).pixelColor(59, 59), QColor(Qt::white)) << "S's masked corner";
+    EXPECT_EQ(s.program->model().cells()[3].picture.pixelColor(50, 60), m.pixelColor(50, 60)) << "the browser's cell is redrawn";
 }
 
 TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <stdexcept>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -119,14 +121,15 @@ TEST(LibraryWriter, RefusalsLeaveEveryFileUntouched)
         WriteU32(f.data() + kHeaderEntryCount, ReadU32(f.data() + kHeaderEntryCount) - 1);
         std::ofstream(p[2], std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     };
-    auto narrowL = [](int cg) {
+    auto narrowL = [](int cg, uint16_t kind = kRaw) {
         // The L entry holds a 128-wide texture: a 256-wide payload would not fit.
-        return [cg](const SetPaths& p) {
+        return [cg, kind](const SetPaths& p) {
             TempDir unused;
             LibraryBuilder b;
             for (int i = 0; i < 3; ++i) {
                 const int w = i == cg ? 96 : 240, h = i == cg ? 120 : 240;
-                b.add(RawEntry(w, h, testing::Pattern(w, h, i)));
+                const auto px = testing::Pattern(w, h, i);
+                b.add(kind == kBlockKind ? BlockEntry(w, h, px) : RawEntry(w, h, px));
             }
             ASSERT_TRUE(b.writeTo(p[0]));
         };
@@ -144,7 +147,7 @@ TEST(LibraryWriter, RefusalsLeaveEveryFileUntouched)
         {"CG beyond the S file's tables", {kRaw, kRaw, kRaw}, 2, shrinkS, "cg-out-of-range"},
         {"payload over the middle of another entry's pixels", {kRaw, kRaw, kRaw}, 1, intoCg0, "payload-overlaps"},
         {"negative CG", {kRaw, kRaw, kRaw}, -1, nullptr, "cg-out-of-range"},
-        {"block-compressed entry", {kRaw, kBlockKind, kRaw}, 1, nullptr, "entry-compressed"},
+        {"blocks over the next entry", {kBlockKind, kBlockKind, kBlockKind}, 1, narrowL(1, kBlockKind), "payload-overlaps"},
         {"payload past the end of the file", {kRaw, kRaw, kRaw}, 2, narrowL(2), "payload-outside"},
         {"payload over the next entry", {kRaw, kRaw, kRaw}, 1, narrowL(1), "payload-overlaps"},
         {"missing M file", {kRaw, kRaw, kRaw}, 1, [](const SetPaths& p) { std::filesystem::remove(p[1]); }, "file-missing"},
@@ -196,7 +199,7 @@ TEST(LibraryWriter, BatchReportsEveryProblemAndKeepsUnchangedSizes)
     PortraitWrite bad2{7, {}};
     bad2.pictures[2] = testing::PatternPicture(60, 60, 1);
     const auto errors = CheckPortraitWrites(paths, {bad1, bad2});
-    ASSERT_EQ(errors.size(), 4u) << "compressed L of CG 1, and CG 7 missing from all three files";
+    ASSERT_EQ(errors.size(), 3u) << "CG 7 missing from all three files (CG 1's compressed L takes a write)";
 
     // Only M of CG 2: L and S keep their bytes.
     const Snapshot before(paths);
@@ -210,34 +213,173 @@ TEST(LibraryWriter, BatchReportsEveryProblemAndKeepsUnchangedSizes)
 
 TEST(LibraryWriter, SaveKilledBetweenLAndMRollsBackEveryByte)
 {
-    TempDir dir;
-    const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
-    const Snapshot before(paths);
-    const std::string journal = SetJournalPath(paths);
+    for (const uint16_t kind : {kRaw, kBlockKind}) {
+        const char* name = kind == kRaw ? "raw entries" : "block entries";
+        TempDir dir;
+        const SetPaths paths = MakeSet(dir, {kind, kind, kind});
+        const Snapshot before(paths);
+        const std::string journal = SetJournalPath(paths);
 
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        WriteOptions options;
-        options.afterSize = [](PortraitSize size) {
-            if (size == PortraitSize::L) ::raise(SIGKILL);
-        };
-        (void)WritePortraits(paths, 1, PatternPortrait(77), options);
-        ::_exit(0);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            WriteOptions options;
+            options.afterSize = [](PortraitSize size) {
+                if (size == PortraitSize::L) ::raise(SIGKILL);
+            };
+            (void)WritePortraits(paths, 1, PatternPortrait(77), options);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << name;
+
+        ASSERT_TRUE(std::filesystem::exists(journal)) << name;
+        EXPECT_NE(ReadBytes(paths[0]), before.files[0]) << name << ": L was written before the kill";
+        EXPECT_EQ(ReadBytes(paths[1]), before.files[1]) << name;
+        auto rolled = RollBackFoundJournal(journal);
+        ASSERT_TRUE(rolled) << name << ": " << rolled.error().message;
+        EXPECT_EQ(*rolled, RollBack::RolledBack) << name;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << name << ", file " << i;
+        EXPECT_FALSE(std::filesystem::exists(journal)) << name;
+        EXPECT_EQ(*RollBackFoundJournal(journal), RollBack::NothingToDo) << name;
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+}
 
-    ASSERT_TRUE(std::filesystem::exists(journal));
-    EXPECT_NE(ReadBytes(paths[0]), before.files[0]) << "L was written before the kill";
-    EXPECT_EQ(ReadBytes(paths[1]), before.files[1]);
-    auto rolled = RollBackFoundJournal(journal);
-    ASSERT_TRUE(rolled) << rolled.error().message;
-    EXPECT_EQ(*rolled, RollBack::RolledBack);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "file " << i;
-    EXPECT_FALSE(std::filesystem::exists(journal));
-    EXPECT_EQ(*RollBackFoundJournal(journal), RollBack::NothingToDo);
+// Per file, a set of block entries packed end to end (a raw payload at CG 1 would run far into
+// CG 3's entry), CG 2 sharing CG 1's entry, CG 1's M stored at 96 x 100, and CG 1's alpha halves
+// holding bytes of their own.
+struct BlockSet {
+    SetPaths paths;
+    std::array<int64_t, 3> payload{};  // where CG 1's blocks start in each file
+
+    explicit BlockSet(const TempDir& dir)
+    {
+        const char* const names[3] = {"KAO_l.V13", "KAO_M.V13", "KAO_s.V13"};
+        for (int s = 0; s < 3; ++s) {
+            const PortraitDims& d = kPortraitDims[s];
+            const int h1 = s == 1 ? 100 : d.height;
+            LibraryBuilder b;
+            b.add(BlockEntry(d.width, d.height, testing::Pattern(d.width, d.height, 1)));
+            b.add(BlockEntry(d.width, h1, testing::Pattern(d.width, h1, 8)));
+            b.addAlias(1);
+            b.add(BlockEntry(d.width, d.height, testing::Pattern(d.width, d.height, 22)));
+            paths[s] = dir.path(names[s]);
+            if (!b.writeTo(paths[s])) throw std::runtime_error("fixture not written");
+            File f = std::move(*File::OpenReadWrite(paths[s]));
+            const LibraryTables t = *ReadTables(f);
+            payload[s] = t.entryPos[1] + kEntryHeaderSize;
+            std::vector<uint8_t> blocks(static_cast<std::size_t>(BlockPayloadBytes(d.side)));
+            (void)f.readAt(payload[s], blocks.data(), blocks.size());
+            for (std::size_t i = 0; i < blocks.size(); i += kBlockBytes)
+                for (int k = 0; k < 8; ++k) blocks[i + k] = static_cast<uint8_t>(i / kBlockBytes * 37 + k);
+            if (!f.writeAt(payload[s], blocks.data(), blocks.size())) throw std::runtime_error("alpha not written");
+        }
+    }
+};
+
+bool InColourHalf(int64_t i, int64_t payload, int side)
+{
+    return i >= payload && i < payload + BlockPayloadBytes(side) && (i - payload) % kBlockBytes >= 8;
+}
+
+// The largest difference of any channel between a picture and what CG cg shows.
+int LargestDifference(const std::string& file, int cg, const Picture& picture, PortraitSize size)
+{
+    Library lib;
+    PixelGrid grid;
+    if (!lib.open(file) || !lib.read(cg, grid)) return 256;
+    const std::vector<uint8_t> shown = VisiblePixels(grid);
+    if (shown.size() != picture.pixels.size()) return 256;
+    int largest = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = (static_cast<std::size_t>(y) * picture.width + x) * 4 + c;
+                const bool corner = size == PortraitSize::S && IsTotalZero(x, y) == 0;
+                largest = std::max(largest, std::abs(shown[i] - (corner ? 255 : picture.pixels[i])));
+            }
+    return largest;
+}
+
+TEST(BlockWrite, ColourHalvesEncodedInPlaceEverythingElseKeptAndRestoredByteForByte)
+{
+    TempDir dir;
+    const BlockSet set(dir);
+    const Snapshot before(set.paths);
+    const auto portrait = PatternPortrait(40);
+    auto shared = SharedEntries(set.paths, {{1, {portrait[0], portrait[1], portrait[2]}}});
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(DescribeShared(shared.front()), "CG 2 (L M S)");
+    ASSERT_TRUE(WritePortraits(set.paths, 1, portrait, {}));
+
+    for (int s = 0; s < 3; ++s) {
+        const PortraitDims& d = kPortraitDims[s];
+        const std::vector<uint8_t> after = ReadBytes(set.paths[s]);
+        ASSERT_EQ(after.size(), before.files[s].size()) << "size " << s;
+        File file = std::move(*File::OpenRead(set.paths[s]));
+        const LibraryTables tables = *ReadTables(file);
+        // Alpha halves, Kind, the other entries and every table byte but CG 1's and CG 2's sizes
+        // stay as they were.
+        const int64_t sizes = tables.header.sizeTablePos + kSizeElementSize;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const auto at = static_cast<int64_t>(i);
+            if (InColourHalf(at, set.payload[s], d.side) || (at >= sizes && at < sizes + 2 * kSizeElementSize)) continue;
+            ASSERT_EQ(after[i], before.files[s][i]) << "size " << s << " byte " << i;
+        }
+        EXPECT_NE(after, before.files[s]) << "size " << s;
+        for (int cg : {1, 2}) {
+            EXPECT_EQ(tables.width(cg), d.width) << "size " << s << " CG " << cg;
+            EXPECT_EQ(tables.height(cg), d.height) << "size " << s << " CG " << cg;
+            // A gradient of one step per pixel; on S the masked corners show white.
+            EXPECT_LE(LargestDifference(set.paths[s], cg, portrait[s], static_cast<PortraitSize>(s)), 6) << "size " << s << " CG " << cg;
+        }
+    }
+
+    auto restored = RestoreOriginals(set.paths, {1}, {});
+    ASSERT_TRUE(restored) << restored.error().message;
+    EXPECT_EQ(restored->restored, std::vector<int>{1});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(set.paths[i]), before.files[i]) << "file " << i;
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(set.paths)));
+}
+
+TEST(BlockWrite, SizesThatShowTheirPictureAlreadyAreNotEncodedAgain)
+{
+    TempDir dir;
+    const SetPaths paths = MakeSet(dir, {kBlockKind, kBlockKind});
+    auto shown = [&](int s) {
+        Library lib;
+        PixelGrid grid;
+        EXPECT_TRUE(lib.open(paths[s]) && lib.read(1, grid));
+        return Picture{grid.width, grid.height, VisiblePixels(grid)};
+    };
+    // The files a save writes into.
+    std::vector<PortraitSize> written;
+    WriteOptions options;
+    options.afterSize = [&](PortraitSize size) { written.push_back(size); };
+    // A new L; M and S as the editor holds them after opening the portrait.
+    const Snapshot before(paths);
+    ASSERT_TRUE(WritePortraits(paths, 1, {testing::PatternPicture(240, 240, 50), shown(1), shown(2)}, options));
+    EXPECT_EQ(written, std::vector<PortraitSize>{PortraitSize::L});
+    EXPECT_NE(ReadBytes(paths[0]), before.files[0]);
+    EXPECT_EQ(ReadBytes(paths[1]), before.files[1]) << "M untouched";
+    EXPECT_EQ(ReadBytes(paths[2]), before.files[2]) << "S untouched";
+    OriginalsStore store(SetOriginalsFolder(paths));
+    EXPECT_FALSE(store.has(paths[1], 1)) << "nothing of M changed, nothing kept";
+
+    // Once encoded, S shows white in its masked corners: a picture that differs from it only
+    // there shows the same, and so does the whole portrait read back.
+    ASSERT_TRUE(WritePortraits(paths, 1, PatternPortrait(60), {}));
+    const Snapshot saved(paths);
+    Picture s = shown(2);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (IsTotalZero(x, y) == 0) std::fill_n(s.pixels.begin() + (y * 60 + x) * 4, 3, 0);
+    written.clear();
+    ASSERT_TRUE(WritePortraits(paths, 1, {shown(0), shown(1), s}, options));
+    EXPECT_TRUE(written.empty()) << "nothing written at all";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), saved.files[i]) << "file " << i;
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 }
 
 TEST(Journal, DamagedJournalIsKeptAndReported)
@@ -292,6 +434,25 @@ TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
     EXPECT_EQ(all->restored, (std::vector<int>{1, 2}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), pristine.files[i]) << "file " << i;
     EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
+}
+
+TEST(Originals, OriginalIsPutBackOnlyWhereTheEntryStillHoldsItsKind)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0});
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), {}));
+    // The M entry turned block-compressed since (another tool rewrote it): the raw original
+    // would not be its payload.
+    File m = std::move(*File::OpenReadWrite(paths[1]));
+    const LibraryTables tables = *ReadTables(m);
+    uint8_t kind[2];
+    WriteU16(kind, kBlockKind);
+    ASSERT_TRUE(m.writeAt(tables.entryPos[1] + kEntryKindOffset, kind, 2));
+    const Snapshot before(paths);
+    auto r = RestoreOriginals(paths, {1}, {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tag, "original-mismatch");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "file " << i;
 }
 
 TEST(Originals, DamagedRecordOrMovedEntryRestoresNothing)

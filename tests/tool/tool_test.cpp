@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 
+#include <cstdlib>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -177,8 +178,21 @@ TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
     ASSERT_EQ(write.status, kExitOk) << write.err;
     ASSERT_EQ(RunTool({"export", grp + "KAO_M.V13", "1500", dir.path("back.png")}).status, kExitOk);
     EXPECT_EQ(QImage(QString::fromStdString(dir.path("back.png"))).pixel(50, 60), qRgb(10, 200, 30));
-    EXPECT_EQ(RunTool({"write", "--home", home, "--set", "main", "--cg", "5", pics[0], pics[1], pics[2]}).status,
-              kExitFailure) << "CG 5 of the demo's main set is block-compressed";
+
+    // CG 5 of the demo's main set is block-compressed: written in its kind, shown near the
+    // picture, and its original restored byte for byte.
+    std::vector<std::vector<uint8_t>> unwritten;
+    for (const char* name : {"KAO_l.V13", "KAO_M.V13", "KAO_s.V13"}) unwritten.push_back(library::testing::ReadBytes(grp + name));
+    const Outcome block = RunTool({"write", "--home", home, "--set", "main", "--cg", "5", pics[0], pics[1], pics[2]});
+    ASSERT_EQ(block.status, kExitOk) << block.err;
+    ASSERT_EQ(RunTool({"export", grp + "KAO_M.V13", "5", dir.path("block.png")}).status, kExitOk);
+    const QColor shown = QImage(QString::fromStdString(dir.path("block.png"))).pixelColor(50, 60);
+    EXPECT_LE(std::abs(shown.red() - 10) + std::abs(shown.green() - 200) + std::abs(shown.blue() - 30), 12) << shown.name().toStdString();
+    const Outcome restored = RunTool({"restore", "--home", home, "--set", "main", "--cg", "5"});
+    ASSERT_EQ(restored.status, kExitOk) << restored.err;
+    int k = 0;
+    for (const char* name : {"KAO_l.V13", "KAO_M.V13", "KAO_s.V13"})
+        EXPECT_TRUE(library::testing::ReadBytes(grp + name) == unwritten[k++]) << name << ": restored byte for byte";
 
     // Exporting the main set and importing the same folder back changes no byte.
     std::vector<std::vector<uint8_t>> before;
@@ -291,19 +305,22 @@ TEST_F(Batch, ProblemsAreListedTogetherAndNothingIsWrittenUnlessForced)
     garbage.write("not a picture");
     garbage.close();
     SavePng(folder + u"/99_M.png"_s, {96, 120}, Qt::red);          // outside the files
-    SavePng(folder + u"/3_L.png"_s, {240, 240}, Qt::red);          // a block-compressed entry
+    SavePng(folder + u"/3_L.png"_s, {240, 240}, Qt::red);          // valid, a block-compressed entry
     SavePng(folder + u"/6_S.png"_s, {60, 60}, Qt::darkGreen);      // valid
     const auto before = SetBytes(inst);
     const Outcome refused = run({"import-set", "--set", "main", folder.toStdString()});
     EXPECT_EQ(refused.status, kExitFailure);
-    for (const char* cg : {"refused CG 1:", "refused CG 2:", "refused CG 3:", "refused CG 99:"})
+    for (const char* cg : {"refused CG 1:", "refused CG 2:", "refused CG 99:"})
         EXPECT_NE(refused.out.find(cg), std::string::npos) << cg << "\n" << refused.out;
-    EXPECT_NE(refused.out.find("refused=4\n"), std::string::npos);
+    EXPECT_NE(refused.out.find("refused=3\n"), std::string::npos);
+    EXPECT_NE(refused.out.find("would write CG 3: L; also changes CG 11 (L)"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("\nencode CG 3: L\n"), std::string::npos) << refused.out;
     EXPECT_EQ(SetBytes(inst), before) << "nothing written";
 
     const Outcome forced = run({"import-set", "--set", "main", folder.toStdString(), "--force-valid"});
     EXPECT_EQ(forced.status, kExitOk) << forced.err;
-    EXPECT_NE(forced.out.find("written=1\n"), std::string::npos) << forced.out;
+    EXPECT_NE(forced.out.find("written=2\n"), std::string::npos) << forced.out;
+    EXPECT_NE(SetBytes(inst)[0], before[0]);
     EXPECT_NE(SetBytes(inst)[2], before[2]);
 }
 

@@ -45,15 +45,17 @@ void SavePattern(const std::string& path, int s, int seed)
 
 }  // namespace
 
-WritersInstallation::WritersInstallation(int count) : count_(count)
+WritersInstallation::WritersInstallation(int count, Kind kind) : count_(count)
 {
     fs::create_directories(grp());
     for (int s = 0; s < 3; ++s) {
         const library::PortraitDims& d = library::kPortraitDims[s];
-        const int height = s == 1 ? kStoredMHeight : d.height;
+        const int height = s == 1 && kind == Kind::Raw ? kStoredMHeight : d.height;
         library::LibraryBuilder builder;
-        for (int cg = 0; cg < count; ++cg)
-            builder.add(library::RawEntry(d.width, height, Pattern(d.width, height, PristineSeed(cg))));
+        for (int cg = 0; cg < count; ++cg) {
+            const auto pixels = Pattern(d.width, height, PristineSeed(cg));
+            builder.add(kind == Kind::Block ? library::BlockEntry(d.width, height, pixels) : library::RawEntry(d.width, height, pixels));
+        }
         set_[s] = grp() + "/" + kNames[s];
         if (!builder.writeTo(set_[s])) throw std::runtime_error("library not written");
         pristine_.push_back(library::testing::ReadBytes(set_[s]));

@@ -2,7 +2,8 @@
 // An installation for tests of several writers: a program folder (Set.ini) and a game folder
 // whose main set holds `count` raw portraits, each in an entry of its own. The M entries are
 // stored at 96 x 100, so that every write changes a size table. Portraits are pattern pictures
-// (library_fixture.h) told apart by a seed.
+// (library_fixture.h) told apart by a seed. A set of block-compressed entries instead holds its
+// portraits at their own sizes, so that an export of it imports back.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -18,7 +19,8 @@ class WritersInstallation {
 public:
     static constexpr int kStoredMHeight = 100;
 
-    explicit WritersInstallation(int count = 32);
+    enum class Kind { Raw, Block };
+    explicit WritersInstallation(int count = 32, Kind kind = Kind::Raw);
 
     std::string root() const { return dir_.path().toStdString(); }
     std::string home() const { return root() + "/home"; }

@@ -358,6 +358,45 @@ TEST(Writers, ExportSetStoppedAtAnyMomentLeavesOnlyWholePictures)
         }
 }
 
+TEST(Writers, UnchangedExportOfABlockSetWritesNothingAndAChangedPictureIsEncoded)
+{
+    WritersInstallation inst(6, WritersInstallation::Kind::Block);
+    const auto pristine = SetBytes(inst.mainSet());
+    const std::string out = inst.root() + "/exported";
+    ProcessResult r = RunToolProcess({"export-set", "--home", inst.home(), "--set", "main", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "written=0\nunchanged=6\nrefused=0\n");
+    EXPECT_EQ(SetBytes(inst.mainSet()), pristine) << "an unchanged export changes no byte";
+
+    // One picture changed: that size alone is encoded.
+    ASSERT_TRUE(picture::ImageFromPixels(96, 120, library::testing::Pattern(96, 120, 9)).save(QString::fromStdString(out + "/2_M.png")));
+    r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", out, "--dry-run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "would write CG 2: M\nencode CG 2: M\nwritten=0\nunchanged=5\nrefused=0\n");
+    EXPECT_EQ(SetBytes(inst.mainSet()), pristine);
+    r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "write CG 2: M\nencode CG 2: M\nwritten=1\nunchanged=5\nrefused=0\n");
+    const auto written = SetBytes(inst.mainSet());
+    EXPECT_EQ(written[0], pristine[0]);
+    EXPECT_NE(written[1], pristine[1]);
+    EXPECT_EQ(written[2], pristine[2]);
+
+    // What it shows now, exported and imported again, changes nothing either.
+    r = RunToolProcess({"export-set", "--home", inst.home(), "--set", "main", out, "--overwrite"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", out});
+    EXPECT_EQ(r.out, "written=0\nunchanged=6\nrefused=0\n") << r.err;
+    EXPECT_EQ(SetBytes(inst.mainSet()), written);
+
+    r = RunToolProcess({"restore", "--home", inst.home(), "--set", "main", "--cg", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(SetBytes(inst.mainSet()), pristine) << "the original blocks back, byte for byte";
+    EXPECT_TRUE(inst.leftovers().empty());
+}
+
 TEST(Writers, SharedEntriesAreNamedAndLinesSayWriteOnlyForWhatWasWritten)
 {
     // CG 2 is made to share CG 0's entry (the same position) in all three files.

@@ -42,7 +42,7 @@ void PortraitReader::forget()
 
 bool PortraitReader::has(int cg) const
 {
-    return library_.isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < library_.tables().entryPos.size();
+    return current_ && current_->isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < current_->tables().entryPos.size();
 }
 
 QImage PortraitReader::read(int cg)

@@ -48,10 +48,15 @@ QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg
            u" 共用同一图像数据，保存会同时改变它们。"_s;
 }
 
-Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
+Result<library::RestoreReport> RestorePortraits(const config::PathSet& paths, LibrarySet set, const std::vector<int>& cgs)
 {
     UnlockLibraries(paths);
-    auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), {cg}, config::ProgramWriteOptions());
+    return library::RestoreOriginals(config::LibrarySetPaths(paths, set), cgs, config::ProgramWriteOptions());
+}
+
+Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
+{
+    auto report = RestorePortraits(paths, set, {cg});
     if (!report) return report.error();
     return !report->restored.empty();
 }

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "picture/picture_io.h"
 #include "platform/paths.h"
 
@@ -9,19 +11,43 @@ namespace kao::browser {
 
 bool PortraitReader::open(const QString& path)
 {
-    return static_cast<bool>(library_.open(QFile::encodeName(platform::LocalPath(path)).toStdString()));
+    current_ = nullptr;
+    const std::string file = QFile::encodeName(platform::LocalPath(path)).toStdString();
+    auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == file; });
+    if (found == kept_.end()) {
+        if (kept_.size() >= kMostKept) kept_.pop_front();
+        found = kept_.insert(kept_.end(), Kept{file, {}});
+    }
+    kept_.splice(kept_.end(), kept_, found);
+    if (!found->library.reopen(file, settle_)) {
+        kept_.erase(found);
+        return false;
+    }
+    current_ = &found->library;
+    return true;
 }
 
-void PortraitReader::close() { library_.close(); }
+void PortraitReader::close()
+{
+    if (!current_) return;
+    current_->close();
+    current_ = nullptr;
+}
+
+void PortraitReader::forget()
+{
+    kept_.clear();
+    current_ = nullptr;
+}
 
 bool PortraitReader::has(int cg) const
 {
-    return library_.isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < library_.tables().entryPos.size();
+    return current_ && current_->isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < current_->tables().entryPos.size();
 }
 
 QImage PortraitReader::read(int cg)
 {
-    if (!library_.read(cg, grid_) || grid_.width == 0 || grid_.height == 0) return {};
+    if (!current_ || !current_->read(cg, grid_) || grid_.width == 0 || grid_.height == 0) return {};
     return picture::ImageFromGrid(grid_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "browser/portrait_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
 #include "library/format.h"
@@ -51,7 +52,9 @@ QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg
 Result<library::RestoreReport> RestorePortraits(const config::PathSet& paths, LibrarySet set, const std::vector<int>& cgs)
 {
     UnlockLibraries(paths);
-    return library::RestoreOriginals(config::LibrarySetPaths(paths, set), cgs, config::ProgramWriteOptions());
+    auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), cgs, config::ProgramWriteOptions());
+    browser::OpenLibrary().forget();  // read what was written, tables included
+    return report;
 }
 
 Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
@@ -81,7 +84,9 @@ Status SavePortrait(const SaveRequest& r)
     if (!r.cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
     UnlockLibraries(*r.paths);
-    return library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *r.cg, grids, config::ProgramWriteOptions());
+    auto written = library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *r.cg, grids, config::ProgramWriteOptions());
+    browser::OpenLibrary().forget();  // read what was written, tables included
+    return written;
 }
 
 }  // namespace kao::editor

@@ -19,4 +19,13 @@ editor=("$build/apps/kaoeditpk" --home "$tmp/demo")
 "$build/apps/kaotool" export "$tmp/demo/game/grp/KAO_l.V13" 33 "$tmp/photo.png" >/dev/null
 "${editor[@]}" --screenshot "$out/cutting.png" --show "cut=$tmp/photo.png"
 "$build/apps/Set" --home "$tmp/demo" --screenshot "$out/settings.png"
+# The list of changed portraits: two portraits replaced by CG 33's pictures, one of them put back.
+for size in l M s; do
+  "$build/apps/kaotool" export "$tmp/demo/game/grp/KAO_$size.V13" 33 "$tmp/33_$size.png" >/dev/null
+done
+for cg in 5 1300; do
+  "$build/apps/kaotool" write --home "$tmp/demo" --set main --cg "$cg" "$tmp/33_l.png" "$tmp/33_M.png" "$tmp/33_s.png" >/dev/null
+done
+"$build/apps/kaotool" restore --home "$tmp/demo" --set main --cg 1300 >/dev/null
+"${editor[@]}" --screenshot "$out/changed.png" --show changed
 echo "screenshots in $out"

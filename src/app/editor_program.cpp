@@ -15,6 +15,8 @@
 #include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
 #include "cutter/imaging.h"
+#include "editor/changed_portraits.h"
+#include "editor/changed_window.h"
 #include "editor/colour_window.h"
 #include "editor/editor_model.h"
 #include "editor/editor_window.h"
@@ -50,7 +52,11 @@ class EditorProgram::Host : public editor::EditorHost {
 public:
     explicit Host(EditorProgram& program) : program_(program) {}
     game::SaveTarget saveTarget() const override { return program_.model().saveTarget(); }
-    void portraitSaved() override { program_.browser().redrawCurrentCell(); }
+    void portraitSaved() override
+    {
+        program_.browser().redrawCurrentCell();
+        if (program_.changed_ && program_.changed_->isVisible()) program_.changed_->refresh();
+    }
     void editorLeft() override
     {
         program_.browser().show();
@@ -83,6 +89,7 @@ EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
     connect(browser_.get(), &browser::BrowserWindow::scriptSwitched, this, &EditorProgram::switchEditorScript);
     connect(browser_.get(), &browser::BrowserWindow::exitRequested, this, &EditorProgram::exit);
     connect(browser_.get(), &browser::BrowserWindow::settingsToolRequested, this, &EditorProgram::startSettingsTool);
+    connect(browser_.get(), &browser::BrowserWindow::changedListRequested, this, &EditorProgram::openChangedList);
     connect(choice_.get(), &ChoiceWindow::chosen, this, &EditorProgram::choose);
 }
 
@@ -107,6 +114,18 @@ editor::EditorWindow& EditorProgram::editorWindow()
     }
     return *editor_;
 }
+
+editor::ChangedWindow& EditorProgram::changedWindow()
+{
+    if (!changed_) {
+        changedModel_ = std::make_unique<editor::ChangedPortraits>(edition_, config::ProgramPaths(), model_->names());
+        changed_ = std::make_unique<editor::ChangedWindow>(*changedModel_);
+        connect(changed_.get(), &editor::ChangedWindow::portraitsRestored, browser_.get(), &browser::BrowserWindow::redrawPage);
+    }
+    return *changed_;
+}
+
+void EditorProgram::openChangedList(LibrarySet set) { changedWindow().open(set, browser_->selectedScript()); }
 
 void EditorProgram::switchEditorScript(text::Script script)
 {
@@ -221,8 +240,8 @@ QString OptionValue(const QStringList& args, const QString& option)
 }
 
 // --screenshot FILE renders the browser once its first page is drawn; --show picks another view
-// for the user guide: splash, preview (the browser with a portrait previewed), editor, colour,
-// or cut=PICTURE.
+// for the user guide: splash, preview (the browser with a portrait previewed), changed (the list
+// of changed portraits of the main set), editor, colour, or cut=PICTURE.
 bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file, const QString& show)
 {
     constexpr int kCell = 9;
@@ -237,6 +256,10 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
         return shot.save(file);
     }
     if (show.isEmpty() || show == u"browser"_s) return b.grab().save(file);
+    if (show == u"changed"_s) {
+        emit b.changedListRequested(LibrarySet::Main);
+        return program.changedWindow().grab().save(file);
+    }
 
     emit b.grid()->cellDoubleClicked(kCell);
     editor::EditorWindow& e = program.editorWindow();

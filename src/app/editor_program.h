@@ -18,6 +18,8 @@ class PortraitEditor;
 }  // namespace kao::browser
 
 namespace kao::editor {
+class ChangedPortraits;
+class ChangedWindow;
 class EditorModel;
 class EditorWindow;
 }
@@ -47,6 +49,10 @@ public:
     void setEditorFactory(std::function<browser::PortraitEditor*()> factory);
     // The editor window, made now if it does not exist yet.
     editor::EditorWindow& editorWindow();
+    // The list of changed portraits, made now if it does not exist yet.
+    editor::ChangedWindow& changedWindow();
+    // The browser's button: the list of the set it shows.
+    void openChangedList(LibrarySet set);
 
     // Resolves the path set, rolls back an interrupted save, then shows the splash, after which
     // the browser loads. Without the splash the browser loads at once (for --screenshot).
@@ -83,6 +89,8 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<editor::EditorModel> editorModel_;
     std::unique_ptr<editor::EditorWindow> editor_;
+    std::unique_ptr<editor::ChangedPortraits> changedModel_;
+    std::unique_ptr<editor::ChangedWindow> changed_;
     bool ended_ = false;
 };
 

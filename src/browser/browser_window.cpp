@@ -82,6 +82,9 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     editButton_->setEnabled(false);
     connect(editButton_, &QPushButton::clicked, this, &BrowserWindow::edit);
     exitButton_ = MakeControl<QPushButton>(grid_, u"PushButton1"_s, {864, 720, 97, 25}, u"退出"_s);
+    // The list of changed portraits: in the bottom row, left of the settings button at the row's spacing.
+    changedButton_ = MakeControl<QPushButton>(grid_, u"Cmd_Changed"_s, {504, 720, 97, 25}, u"已修改头像"_s);
+    connect(changedButton_, &QPushButton::clicked, this, [this] { emit changedListRequested(model_.currentSet()); });
     connect(exitButton_, &QPushButton::clicked, this, &BrowserWindow::exitRequested);
 
     pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17}, u"-"_s);
@@ -159,6 +162,8 @@ void BrowserWindow::redrawCurrentCell()
     model_.redrawCell(model_.currentCell());
     refreshGrid();
 }
+
+void BrowserWindow::redrawPage() { showPage(model_.currentPage()); }
 
 void BrowserWindow::hoverCell(int cell)
 {

@@ -43,6 +43,8 @@ public:
     void setPathLabel(const QString& text);
     // A save has rewritten the current portrait: draw its cell again.
     void redrawCurrentCell();
+    // Portraits were put back to their originals: read the page shown again.
+    void redrawPage();
     text::Script selectedScript() const;
 
     // The controls, for the program and its tests; each carries its described name as objectName.
@@ -56,6 +58,7 @@ public:
     QPushButton* exitButton() const { return exitButton_; }
     QPushButton* settingsButton() const { return settingsButton_; }
     QPushButton* editButton() const { return editButton_; }
+    QPushButton* changedButton() const { return changedButton_; }
     QLabel* pathLabel() const { return pathLabel_; }
     PreviewWindow* preview() const { return preview_; }
     bool previewShown() const { return previewShown_; }
@@ -71,6 +74,8 @@ public:
 signals:
     void exitRequested();
     void settingsToolRequested();
+    // The list of changed portraits of the set shown.
+    void changedListRequested(LibrarySet set);
     // The user picked the other script: the rest of the interface follows.
     void scriptSwitched(text::Script script);
 
@@ -112,6 +117,7 @@ private:
     QPushButton* exitButton_;
     QPushButton* settingsButton_;
     QPushButton* editButton_;
+    QPushButton* changedButton_;
     QLabel* pathLabel_;
     PreviewWindow* preview_;
     QTimer* previewTimer_;

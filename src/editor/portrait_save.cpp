@@ -49,11 +49,17 @@ QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg
            u" 共用同一图像数据，保存会同时改变它们。"_s;
 }
 
-Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
+Result<library::RestoreReport> RestorePortraits(const config::PathSet& paths, LibrarySet set, const std::vector<int>& cgs)
 {
     UnlockLibraries(paths);
-    auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), {cg}, config::ProgramWriteOptions());
+    auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), cgs, config::ProgramWriteOptions());
     browser::OpenLibrary().forget();  // read what was written, tables included
+    return report;
+}
+
+Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg)
+{
+    auto report = RestorePortraits(paths, set, {cg});
     if (!report) return report.error();
     return !report->restored.empty();
 }

@@ -5,11 +5,13 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "config/path_set.h"
 #include "game/category_table.h"
 #include "common/result.h"
 #include "editor/slot_pictures.h"
+#include "library/library_writer.h"
 
 namespace kao::editor {
 
@@ -31,6 +33,9 @@ Status SavePortrait(const SaveRequest& request);
 // Puts the portrait's kept original back into its set's three files. False when the portrait
 // was never changed, so there is nothing to put back.
 Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int cg);
+// The same for several portraits at once, in one all-or-nothing write (all kept ones when cgs is
+// empty), as kaotool's restore does.
+Result<library::RestoreReport> RestorePortraits(const config::PathSet& paths, LibrarySet set, const std::vector<int>& cgs);
 
 // The other CGs that a save of cg into its set changes too, because they share its entries in
 // the library files, as a sentence for the question before the save; empty when there are none.

@@ -10,7 +10,8 @@ namespace {
 constexpr CaptionWindow B = CaptionWindow::Browser;
 constexpr CaptionWindow E = CaptionWindow::Editor;
 
-constexpr std::array<Caption, 8> kBrowserCaptions{{
+// The changed-portraits button is ours; it follows the script like the browser's other buttons.
+constexpr std::array<Caption, 9> kBrowserCaptions{{
     {B, "Command1", kNotAnArray, "搜索史武将"},
     {B, "Cmd_CGPG", 0, "①"},
     {B, "Cmd_CGPG", 1, "②"},
@@ -19,6 +20,7 @@ constexpr std::array<Caption, 8> kBrowserCaptions{{
     {B, "Cmd_CGPG", 4, "⑤"},
     {B, "Cmd_CGPG", 5, "⑥"},
     {B, "Cmd_Change", kNotAnArray, "编辑头像"},
+    {B, "Cmd_Changed", kNotAnArray, "已修改头像"},
 }};
 
 // The restore button is ours; it follows the script like every other editor button.

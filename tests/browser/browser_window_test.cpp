@@ -569,6 +569,7 @@ TEST(BrowserWindow, ControlsCarryTheirNamesAtTheirPlaces)
         {b.settingsButton(), u"Command2", {624, 744, 97, 25}},
         {b.editButton(), u"Cmd_Change", {744, 744, 97, 25}},
         {b.exitButton(), u"PushButton1", {864, 744, 97, 25}},
+        {b.changedButton(), u"Cmd_Changed", {504, 744, 97, 25}},
         {b.pathLabel(), u"LB_Path", {0, 792, 1000, 17}},
         {p.program->choiceWindow().button(config::AddedLibraryChoice::Game), u"PushButton1", {8, 24, 145, 49}},
         {p.program->choiceWindow().button(config::AddedLibraryChoice::Documents), u"PushButton2", {8, 96, 145, 49}},

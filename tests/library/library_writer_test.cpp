@@ -15,6 +15,7 @@
 #include "library/corner_mask.h"
 #include "library/format.h"
 #include "library/journal.h"
+#include "library/kept_originals.h"
 #include "library/le.h"
 #include "library/library_reader.h"
 #include "library/originals_store.h"
@@ -473,6 +474,48 @@ TEST(Originals, DamagedRecordOrMovedEntryRestoresNothing)
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().tag, "original-damaged");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "nothing restored at all";
+}
+
+// Short strings of the listing, "1 changed", "2 in place", so that a failure shows the whole list.
+std::vector<std::string> Kept(const SetPaths& paths)
+{
+    auto kept = ListKeptOriginals(paths);
+    if (!kept) return {kept.error().tag};
+    std::vector<std::string> rows;
+    for (const KeptOriginal& k : *kept) rows.push_back(std::to_string(k.cg) + (k.inPlace ? " in place" : " changed"));
+    return rows;
+}
+
+TEST(Originals, ListingTellsChangedFromRestoredPortraits)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, kBlockKind, 0, 0});
+    EXPECT_EQ(Kept(paths), std::vector<std::string>{}) << "nothing changed yet";
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), {}));
+    ASSERT_TRUE(WritePortraits(paths, 3, testing::PatternPortrait(60), {}));
+    EXPECT_EQ(Kept(paths), (std::vector<std::string>{"1 changed", "3 changed"}));
+
+    ASSERT_TRUE(RestoreOriginals(paths, {1}, {}));
+    EXPECT_EQ(Kept(paths), (std::vector<std::string>{"1 in place", "3 changed"})) << "the block entry is back, CG 3 is not";
+
+    // Only the S file changed behind the store's back (another tool wrote the same region).
+    ASSERT_TRUE(RestoreOriginals(paths, {3}, {}));
+    {
+        File s = std::move(*File::OpenReadWrite(paths[2]));
+        const LibraryTables tables = *ReadTables(s);
+        const uint8_t byte = 0x5A;
+        ASSERT_TRUE(s.writeAt(tables.entryPos[3] + kRawPixelsOffset + 100, &byte, 1));
+    }
+    EXPECT_EQ(Kept(paths), (std::vector<std::string>{"1 in place", "3 changed"})) << "one size differing is enough";
+
+    // A damaged record stays listed as changed: its restore says what is wrong.
+    OriginalsStore store(SetOriginalsFolder(paths));
+    {
+        std::fstream f(store.recordPath(paths[0], 1), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(40);
+        f.put('\x55');
+    }
+    EXPECT_EQ(Kept(paths), (std::vector<std::string>{"1 changed", "3 changed"}));
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"browser/Cmd_CGPG(4)", "⑤", "⑤"},
         {"browser/Cmd_CGPG(5)", "⑥", "⑥"},
         {"browser/Cmd_Change", "编辑头像", "編輯頭像"},
+        {"browser/Cmd_Changed", "已修改头像", "已修改頭像"},
         {"browser/Com_CG(0)", "史实武将①", "史實武將①"},
         {"browser/Com_CG(1)", "史实武将②", "史實武將②"},
         {"browser/Com_CG(2)", "史实武将③", "史實武將③"},

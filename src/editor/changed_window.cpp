@@ -1,0 +1,144 @@
+#include "editor/changed_window.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "platform/dialogs.h"
+#include "platform/widgets/controls.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kao::editor {
+namespace {
+
+using platform::Dialogs;
+using platform::MakeControl;
+using platform::MessageIcon;
+
+enum Column { kCgColumn, kNameColumn, kStateColumn, kButtonColumn, kColumnCount };
+
+QString SetName(LibrarySet set) { return set == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s; }
+
+bool AskYes(QWidget* asking, const QString& question)
+{
+    return Dialogs().ShowMessage(asking, {MessageIcon::Question, u"恢复提示"_s, question, platform::MessageButtons::YesNo}) ==
+           platform::MessageAnswer::Yes;
+}
+
+QTableWidgetItem* Item(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+}  // namespace
+
+ChangedWindow::ChangedWindow(ChangedPortraits& model, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint), model_(model)
+{
+    setObjectName(u"Form_Changed"_s);
+    setWindowTitle(u"已修改头像"_s);
+    setFixedSize(376, 420);
+
+    summary_ = MakeControl<QLabel>(this, u"LB_Changed"_s, {8, 8, 360, 17});
+    table_ = MakeControl<QTableWidget>(this, u"List_Changed"_s, {8, 32, 360, 340}, 0, int(kColumnCount));
+    table_->setHorizontalHeaderLabels({u"CG"_s, u"武将"_s, u"状态"_s, QString()});
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setColumnWidth(kCgColumn, 60);
+    table_->setColumnWidth(kNameColumn, 110);
+    table_->setColumnWidth(kStateColumn, 70);
+    table_->horizontalHeader()->setStretchLastSection(true);
+
+    restoreAllButton_ = MakeControl<QPushButton>(this, u"Cmd_RestoreAll"_s, {152, 384, 97, 25}, u"全部恢复"_s);
+    closeButton_ = MakeControl<QPushButton>(this, u"Cmd_Close"_s, {271, 384, 97, 25}, u"关闭"_s);
+    connect(restoreAllButton_, &QPushButton::clicked, this, &ChangedWindow::restoreAll);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    showRows();
+}
+
+void ChangedWindow::open(LibrarySet set, text::Script script)
+{
+    const Status read = model_.show(set, script);
+    showRows();
+    show();
+    raise();
+    activateWindow();
+    if (!read) Dialogs().ShowMessage(this, {MessageIcon::Error, u"提示"_s, QString::fromStdString(read.error().message)});
+}
+
+void ChangedWindow::refresh()
+{
+    // A list that cannot be read now stays empty; opening it again says why.
+    (void)model_.reread();
+    showRows();
+}
+
+void ChangedWindow::showRows()
+{
+    const std::vector<ChangedRow>& rows = model_.rows();
+    table_->setRowCount(0);  // the old row buttons go with their rows
+    restoreButtons_.clear();
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const ChangedRow& r = rows[static_cast<std::size_t>(i)];
+        table_->setItem(i, kCgColumn, Item(QString::number(r.cg)));
+        table_->setItem(i, kNameColumn, Item(r.name));
+        table_->setItem(i, kStateColumn, Item(r.restored ? u"已恢复"_s : u"已修改"_s));
+        auto* button = MakeControl<QPushButton>(nullptr, platform::ControlName(u"Cmd_Restore", i), {}, u"恢复"_s);
+        // A portrait that shows its original already has nothing to put back.
+        button->setEnabled(!r.restored);
+        connect(button, &QPushButton::clicked, this, [this, i] { restoreRow(i); });
+        table_->setCellWidget(i, kButtonColumn, button);
+        restoreButtons_.push_back(button);
+    }
+    const int changed = model_.changedCount();
+    const int restored = static_cast<int>(rows.size()) - changed;
+    QString text = SetName(model_.set()) + u"："_s +
+                   (changed == 0 ? u"没有已修改的头像"_s : QString::number(changed) + u" 个已修改的头像"_s);
+    if (restored > 0) text += u"，"_s + QString::number(restored) + u" 个已恢复为原始头像"_s;
+    summary_->setText(text);
+    restoreAllButton_->setEnabled(changed > 0);
+}
+
+void ChangedWindow::restoreRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(model_.rows().size())) return;
+    const int cg = model_.rows()[static_cast<std::size_t>(row)].cg;
+    if (!AskYes(this, u"确定要把 CG "_s + QString::number(cg) + u" 恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s))
+        return;
+    afterRestore(model_.restore(cg));
+}
+
+void ChangedWindow::restoreAll()
+{
+    const int changed = model_.changedCount();
+    if (changed == 0) return;
+    if (!AskYes(this, u"确定要把列表中 "_s + QString::number(changed) +
+                          u" 个已修改的头像全部恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s))
+        return;
+    afterRestore(model_.restoreAll());
+}
+
+void ChangedWindow::afterRestore(const Status& restored)
+{
+    showRows();
+    // The browser reads its page again also after a refusal: nothing was written, but showing
+    // the files as they are costs nothing.
+    emit portraitsRestored();
+    if (!restored)
+        Dialogs().ShowMessage(this, {MessageIcon::Error, u"提示"_s, QString::fromStdString(restored.error().message)});
+}
+
+void ChangedWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) close();
+    else QWidget::keyPressEvent(event);
+}
+
+}  // namespace kao::editor

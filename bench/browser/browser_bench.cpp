@@ -1,21 +1,28 @@
 // Showing a category and the hover preview on the demo installation, each as the median of
 // repeated runs beside the pure decode time of the same portraits and the paint time of the
-// same pictures, measured in the same run.
+// same pictures, measured in the same run. A page switch with the cells' marks beside the same
+// switch without them, on a demo whose every main-set portrait has been changed: each cell of
+// the page then carries two marks, and the originals store holds three records per portrait.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <sstream>
 
 #include "config/path_set.h"
+#include "config/save_journal.h"
 #include "browser/browser_model.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "library/library_reader.h"
+#include "library/originals_store.h"
+#include "library/set_access.h"
 #include "platform/program_folder.h"
 #include "ratio_reporter.h"
 #include "tool/tool.h"
@@ -45,6 +52,40 @@ Demo& TheDemo()
     return demo;
 }
 
+// An original of every main-set portrait kept in all three files, as an import of a whole set
+// leaves the store. Only the records' names count for the marks.
+void KeepEveryOriginal(const Demo& demo)
+{
+    const library::SetPaths files = config::LibrarySetPaths(demo.paths, LibrarySet::Main);
+    const library::OriginalsStore store(library::SetOriginalsFolder(files));
+    library::Library lib;
+    if (!lib.open(files[1])) std::abort();
+    const int count = static_cast<int>(lib.tables().entryPos.size());
+    const std::vector<uint8_t> record = library::OriginalRecordBytes({0, 0, std::vector<uint8_t>(64), {}});
+    for (const std::string& file : files) {
+        std::filesystem::create_directories(std::filesystem::path(store.recordPath(file, 0)).parent_path());
+        // Plain writes: the store's own keep() flushes each record, which only slows the set-up.
+        for (int cg = 0; cg < count; ++cg) {
+            QFile out(QString::fromStdString(store.recordPath(file, cg)));
+            if (!out.open(QIODevice::WriteOnly)) std::abort();
+            out.write(reinterpret_cast<const char*>(record.data()), static_cast<qint64>(record.size()));
+        }
+        // Kept in an earlier session.
+        std::filesystem::last_write_time(std::filesystem::path(store.recordPath(file, 0)).parent_path(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    if (library::KeptOriginals(files).size() != static_cast<std::size_t>(count)) std::abort();
+}
+
+// A second demo, every main-set portrait of it changed.
+Demo& TheChangedDemo()
+{
+    static Demo demo;
+    static const bool changed = (KeepEveryOriginal(demo), true);
+    (void)changed;
+    return demo;
+}
+
 constexpr int kRow = 0;  // 史实武将①: block-compressed entries in the demo
 
 void BM_ShowCategory(benchmark::State& state)
@@ -59,6 +100,28 @@ void BM_ShowCategory(benchmark::State& state)
         grid.render(&target);
     }
 }
+
+// Turning between pages ① and ② of 史实武将①, drawn as the window draws them.
+void PageSwitch(benchmark::State& state, bool marks)
+{
+    browser::PortraitReader reader;
+    browser::BrowserModel model(Edition::Expansion, TheChangedDemo().paths, reader);
+    model.setMarksShown(marks);
+    model.showCategory(kRow);
+    browser::PortraitGrid grid;
+    QImage target(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    int page = 0;
+    for (auto _ : state) {
+        page ^= 1;
+        model.showPage(page);
+        grid.setCells(model.cells());
+        grid.render(&target);
+    }
+    if (marks && !model.cells()[0].marks.changed) state.SkipWithError("no marks");
+}
+
+void BM_PageSwitchMarked(benchmark::State& state) { PageSwitch(state, true); }
+void BM_PageSwitchUnmarked(benchmark::State& state) { PageSwitch(state, false); }
 
 void BM_DecodeOnly40M(benchmark::State& state)
 {
@@ -121,6 +184,8 @@ void BM_PaintOnlyPreview(benchmark::State& state)
 
 #define MEDIAN(b) BENCHMARK(b)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true)
 MEDIAN(BM_ShowCategory);
+MEDIAN(BM_PageSwitchMarked);
+MEDIAN(BM_PageSwitchUnmarked);
 MEDIAN(BM_DecodeOnly40M);
 MEDIAN(BM_PaintOnly40);
 MEDIAN(BM_HoverPreview);
@@ -134,8 +199,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TheDemo();
+    TheChangedDemo();
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_ShowCategory", "BM_DecodeOnly40M", "showing a category vs decoding its 40 M portraits"},
+                                {{"BM_PageSwitchMarked", "BM_PageSwitchUnmarked", "a page switch with marks vs without them"},
+                                 {"BM_ShowCategory", "BM_DecodeOnly40M", "showing a category vs decoding its 40 M portraits"},
                                  {"BM_ShowCategory", "BM_PaintOnly40", "showing a category vs painting its 40 pictures"},
                                  {"BM_HoverPreview", "BM_DecodeOnlyLMS", "the hover preview vs decoding its L, M and S"},
                                  {"BM_HoverPreview", "BM_PaintOnlyPreview", "the hover preview vs painting it"}});

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "app/choice_window.h"
+#include "config/browser_state.h"
 #include "config/save_journal.h"
 #include "config/settings_file.h"
 #include "app/splash_window.h"
@@ -141,6 +142,10 @@ void EditorProgram::afterSplash()
 {
     platform::makeDir();
     const bool loaded = loadBrowser();
+    // The first load goes on where the last run ended; a missing or damaged state changes nothing.
+    if (loaded)
+        if (const auto state = config::ReadBrowserState(config::BrowserStatePath(edition_), edition_))
+            browser_->restoreShown(*state);
     if (splash_) splash_->close();
     if (loaded) browser_->show();
 }
@@ -202,7 +207,13 @@ void EditorProgram::startSettingsTool()
                               {MessageIcon::Error, u"提示"_s, u"无法启动配置工具："_s + Q(s.error().message)});
 }
 
-void EditorProgram::exit() { end(); }
+void EditorProgram::exit()
+{
+    // Not worth a question at the end: the next start is then the plain one.
+    if (auto saved = config::WriteBrowserState(config::BrowserStatePath(edition_), browser_->shownState()); !saved)
+        std::fprintf(stderr, "%s\n", saved.error().message.c_str());
+    end();
+}
 
 void EditorProgram::end(int exitCode)
 {

@@ -16,12 +16,20 @@ void PortraitReader::close() { library_.close(); }
 
 bool PortraitReader::has(int cg) const
 {
-    return library_.isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < library_.tables().entryPos.size();
+    return cg >= 0 && cg < entryCount();
 }
 
-QImage PortraitReader::read(int cg)
+int PortraitReader::entryCount() const
 {
-    if (!library_.read(cg, grid_) || grid_.width == 0 || grid_.height == 0) return {};
+    return library_.isOpen() ? static_cast<int>(library_.tables().entryPos.size()) : 0;
+}
+
+QImage PortraitReader::read(int cg, library::PayloadKind* kind)
+{
+    library::EntryInfo located;
+    const auto read = library_.read(cg, grid_, &located);
+    if (kind) *kind = located.payload;
+    if (!read || grid_.width == 0 || grid_.height == 0) return {};
     return picture::ImageFromGrid(grid_);
 }
 

@@ -232,14 +232,16 @@ QString OptionValue(const QStringList& args, const QString& option)
 }
 
 // --screenshot FILE renders the browser once its first page is drawn; --show picks another view
-// for the user guide: splash, preview (the browser with a portrait previewed), editor, colour,
-// or cut=PICTURE.
+// for the user guide: splash, preview (the browser with a portrait selected and another one
+// previewed), editor, colour, or cut=PICTURE.
 bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file, const QString& show)
 {
     constexpr int kCell = 9;
+    constexpr int kSelectedCell = 3;
     browser::BrowserWindow& b = program.browser();
     if (show == u"splash"_s) return SplashWindow(picture::SplashPicture(edition)).grab().save(file);
     if (show == u"preview"_s) {
+        emit b.grid()->cellPressed(kSelectedCell);
         QImage shot = b.grab().toImage();
         emit b.grid()->cellHovered(kCell);
         QPainter p(&shot);

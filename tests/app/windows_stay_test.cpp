@@ -23,6 +23,7 @@
 #include "editor/slot_files.h"
 #include "editor/slot_view.h"
 #include "installation.h"
+#include "library/set_lock.h"
 #include "modal_driver.h"
 #include "platform/program_folder.h"
 #include "platform/widgets/widget_dialogs.h"
@@ -85,7 +86,7 @@ TEST_P(WindowsStay, EveryBoxBelongsToItsWindowAndClosingItLeavesTheWindowsAsThey
 
 void WindowsStay::flows(Closing closing)
 {
-    TestInstallation inst(40, 40, {3});  // CG 3 block-compressed: a save there is refused
+    TestInstallation inst(40, 40, {3});  // CG 3 block-compressed
     const QString wrongBmp = inst.home() + u"/wrong.bmp"_s;
     ASSERT_TRUE(editor::WriteBmpFile(wrongBmp, QImage(96, 120, QImage::Format_RGB32)));
     const QString broken = inst.home() + u"/broken.jpg"_s;
@@ -188,12 +189,22 @@ void WindowsStay::flows(Closing closing)
     }
     ASSERT_NE(cutting(), nullptr);
 
-    // A refused save, with the cutting and the colour window open: the box belongs to the editor.
+    // A refused save (another program holds the set), with the cutting window open: the box
+    // belongs to the editor.
     s.editor().leave();
     s.doubleClick(3);
-    askThenTell(&editor::EditorWindow::saveButton)();
+    {
+        qputenv("KAO_LOCK_WAIT_MS", "50");
+        std::vector<std::string> files;
+        for (PortraitSize size : {PortraitSize::L, PortraitSize::M, PortraitSize::S})
+            files.push_back(QFile::encodeName(inst.library(LibrarySet::Main, size)).toStdString());
+        auto other = library::FileLocks::Take(files, library::LockKind::Exclusive);
+        ASSERT_TRUE(other) << other.error().message;
+        askThenTell(&editor::EditorWindow::saveButton)();
+        qunsetenv("KAO_LOCK_WAIT_MS");
+    }
     ASSERT_TRUE(driver.done());
-    EXPECT_TRUE(driver.texts().back().contains(u"压缩"_s)) << driver.texts().back().toStdString();
+    EXPECT_TRUE(driver.texts().back().contains(QString::fromUtf8(library::kLibraryBusyText))) << driver.texts().back().toStdString();
     EXPECT_EQ(driver.met().back().owner.data(), editor());
     expectWindowsAsTheyWere("save refused");
 

@@ -94,7 +94,7 @@ TEST_F(EditorModelTest, RefusedSavesLeaveEveryLibraryAlone)
         {"added portrait, main target", LibrarySet::Added, 2, game::SaveTarget::Main, "wrong-set",
          u"正在编辑的是追加头像库的头像，而当前选择的是主头像库。"_s},
         {"no portrait open", std::nullopt, 0, game::SaveTarget::Main, "no-cg", u"没有要保存的头像编号。"_s},
-        {"block-compressed entry", LibrarySet::Main, 3, game::SaveTarget::Main, "entry-compressed", QString()},
+        {"a CG past the end of the set", LibrarySet::Main, 100000, game::SaveTarget::Main, "cg-out-of-range", QString()},
     };
     const QList<QByteArray> before = Libraries();
     for (const Case& c : cases) {

@@ -200,6 +200,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TheDemo();
     TheChangedDemo();
+    // Repetitions of the benchmarks taken in turns, so that a load that comes and goes on a
+    // shared machine falls on both sides of a ratio alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_PageSwitchMarked", "BM_PageSwitchUnmarked", "a page switch with marks vs without them"},
                                  {"BM_ShowCategory", "BM_DecodeOnly40M", "showing a category vs decoding its 40 M portraits"},

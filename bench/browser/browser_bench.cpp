@@ -1,16 +1,21 @@
 // Showing a category and the hover preview on the demo installation, each as the median of
 // repeated runs beside the pure decode time of the same portraits and the paint time of the
-// same pictures, measured in the same run. A page switch with the cells' marks beside the same
-// switch without them, on a demo whose every main-set portrait has been changed: each cell of
-// the page then carries two marks, and the originals store holds three records per portrait.
+// same pictures, measured in the same run. The same page and preview are also shown from a set
+// of ten times the demo's entries: what keeping the files open with their tables saves, beside
+// opening them afresh for every page as the browser once did. A page switch with the cells' marks
+// beside the same switch without them, on a demo whose every main-set portrait has been changed:
+// each cell of the page then carries two marks, and the originals store holds three records per
+// portrait.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <filesystem>
 #include <sstream>
@@ -20,9 +25,11 @@
 #include "browser/browser_model.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
+#include "library/library_builder.h"
 #include "library/library_reader.h"
 #include "library/originals_store.h"
 #include "library/set_access.h"
+#include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "ratio_reporter.h"
 #include "tool/tool.h"
@@ -33,9 +40,40 @@ namespace {
 
 using namespace kao;
 
+constexpr int kLargeFactor = 10;
+
+std::string Local(const QString& path) { return QFile::encodeName(platform::LocalPath(path)).toStdString(); }
+
+// A library file of kLargeFactor times the entries of the demo file at path, beside it: the
+// first page's entries copied byte for byte, every other CG an alias of one of them (the tables
+// are what grows; the entries read are the same).
+QString WriteLarge(const QString& path, const QString& name)
+{
+    library::Library demo;
+    if (!demo.open(Local(path))) std::abort();
+    auto file = library::File::OpenRead(Local(path));
+    if (!file) std::abort();
+    const int count = demo.tables().header.entryCount;
+    constexpr int kCopied = 40;
+    library::LibraryBuilder builder;
+    for (int cg = 0; cg < kCopied; ++cg) {
+        const auto e = demo.entry(cg);
+        if (!e) std::abort();
+        library::BuilderEntry copy{e->width, e->height, static_cast<uint16_t>(e->kind),
+                                   std::vector<uint8_t>(static_cast<std::size_t>(e->payloadBytes))};
+        if (!file->readAt(e->payloadPos, copy.payload.data(), copy.payload.size())) std::abort();
+        builder.add(std::move(copy));
+    }
+    for (int cg = kCopied; cg < count * kLargeFactor; ++cg) builder.addAlias(static_cast<std::size_t>(cg % kCopied));
+    const QString large = QFileInfo(platform::LocalPath(path)).dir().filePath(name);
+    if (!builder.writeTo(Local(large))) std::abort();
+    return large;
+}
+
 struct Demo {
     QTemporaryDir dir;
     config::PathSet paths;
+    config::PathSet large;  // the main set ten times as large
     Demo()
     {
         std::ostringstream out, err;
@@ -43,6 +81,9 @@ struct Demo {
         if (tool::Run({"demo", dir.path().toStdString()}, io) != 0) std::abort();
         platform::SetProgramFolder(dir.path());
         paths = config::ResolvePathSet(Edition::Expansion);
+        large = paths;
+        const char* names[] = {"KAO_l_x10.V13", "KAO_M_x10.V13", "KAO_s_x10.V13"};
+        for (int s = 0; s < 3; ++s) large.mainLibrary[s] = WriteLarge(paths.mainLibrary[s], QString::fromLatin1(names[s]));
     }
 };
 
@@ -88,18 +129,35 @@ Demo& TheChangedDemo()
 
 constexpr int kRow = 0;  // 史实武将①: block-compressed entries in the demo
 
-void BM_ShowCategory(benchmark::State& state)
+// Shows the page again and again; reopen: as the browser did before it kept its files open.
+void ShowCategory(benchmark::State& state, const config::PathSet& paths, bool reopen)
 {
     browser::PortraitReader reader;
-    browser::BrowserModel model(Edition::Expansion, TheDemo().paths, reader);
+    browser::BrowserModel model(Edition::Expansion, paths, reader);
     browser::PortraitGrid grid;
     QImage target(grid.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        if (reopen) reader.forget();
         model.showCategory(kRow);
         grid.setCells(model.cells());
         grid.render(&target);
     }
 }
+
+void BM_ShowCategory(benchmark::State& state) { ShowCategory(state, TheDemo().paths, false); }
+void BM_ShowCategoryLarge(benchmark::State& state) { ShowCategory(state, TheDemo().large, false); }
+void BM_ShowCategoryLargeReopened(benchmark::State& state) { ShowCategory(state, TheDemo().large, true); }
+
+void OpenOnly(benchmark::State& state, const config::PathSet& paths)
+{
+    library::Library lib;
+    const std::string path = Local(paths.mainLibrary[1]);
+    for (auto _ : state)
+        if (!lib.open(path)) state.SkipWithError("open");
+}
+
+void BM_OpenOnly(benchmark::State& state) { OpenOnly(state, TheDemo().paths); }
+void BM_OpenOnlyLarge(benchmark::State& state) { OpenOnly(state, TheDemo().large); }
 
 // Turning between pages ① and ② of 史实武将①, drawn as the window draws them.
 void PageSwitch(benchmark::State& state, bool marks)
@@ -146,18 +204,23 @@ void BM_PaintOnly40(benchmark::State& state)
     for (auto _ : state) grid.render(&target);
 }
 
-void BM_HoverPreview(benchmark::State& state)
+void HoverPreview(benchmark::State& state, const config::PathSet& paths, bool reopen)
 {
     browser::PortraitReader reader;
-    browser::BrowserModel model(Edition::Expansion, TheDemo().paths, reader);
+    browser::BrowserModel model(Edition::Expansion, paths, reader);
     model.showCategory(kRow);
     browser::PreviewWindow preview;
     QImage target(preview.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        if (reopen) reader.forget();
         preview.setPortrait(model.readPortrait(7), browser::PreviewWindow::CgLabel(7, u"头像0007"_s));
         preview.render(&target);
     }
 }
+
+void BM_HoverPreview(benchmark::State& state) { HoverPreview(state, TheDemo().paths, false); }
+void BM_HoverPreviewLarge(benchmark::State& state) { HoverPreview(state, TheDemo().large, false); }
+void BM_HoverPreviewLargeReopened(benchmark::State& state) { HoverPreview(state, TheDemo().large, true); }
 
 void BM_DecodeOnlyLMS(benchmark::State& state)
 {
@@ -184,11 +247,17 @@ void BM_PaintOnlyPreview(benchmark::State& state)
 
 #define MEDIAN(b) BENCHMARK(b)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true)
 MEDIAN(BM_ShowCategory);
+MEDIAN(BM_ShowCategoryLarge);
+MEDIAN(BM_ShowCategoryLargeReopened);
+MEDIAN(BM_OpenOnly);
+MEDIAN(BM_OpenOnlyLarge);
 MEDIAN(BM_PageSwitchMarked);
 MEDIAN(BM_PageSwitchUnmarked);
 MEDIAN(BM_DecodeOnly40M);
 MEDIAN(BM_PaintOnly40);
 MEDIAN(BM_HoverPreview);
+MEDIAN(BM_HoverPreviewLarge);
+MEDIAN(BM_HoverPreviewLargeReopened);
 MEDIAN(BM_DecodeOnlyLMS);
 MEDIAN(BM_PaintOnlyPreview);
 
@@ -200,6 +269,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TheDemo();
     TheChangedDemo();
+    // The files just written have unsettled times: wait them out, as a browser's files have.
+    QThread::sleep(std::chrono::duration_cast<std::chrono::seconds>(library::kTimestampSettle).count() + 1);
     // Repetitions of the benchmarks taken in turns, so that a load that comes and goes on a
     // shared machine falls on both sides of a ratio alike.
     std::vector<char*> args(argv, argv + argc);
@@ -208,7 +279,12 @@ int main(int argc, char** argv)
     argc = static_cast<int>(args.size());
     argv = args.data();
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_PageSwitchMarked", "BM_PageSwitchUnmarked", "a page switch with marks vs without them"},
+                                {{"BM_PageSwitchMarked", "BM_PageSwitchUnmarked", "a page switch with marks vs without them (at most 1.1x)", true},
+                                 {"BM_ShowCategoryLarge", "BM_ShowCategory", "the same page from 10x the entries (at most 1.2x)", true},
+                                 {"BM_ShowCategoryLargeReopened", "BM_ShowCategoryLarge", "that page opening its file afresh vs kept open", true},
+                                 {"BM_HoverPreviewLarge", "BM_HoverPreview", "the same preview from 10x the entries", true},
+                                 {"BM_HoverPreviewLargeReopened", "BM_HoverPreviewLarge", "that preview opening its files afresh vs kept open", true},
+                                 {"BM_OpenOnlyLarge", "BM_OpenOnly", "opening the M file with its tables: 10x the entries vs the demo's", true},
                                  {"BM_ShowCategory", "BM_DecodeOnly40M", "showing a category vs decoding its 40 M portraits"},
                                  {"BM_ShowCategory", "BM_PaintOnly40", "showing a category vs painting its 40 pictures"},
                                  {"BM_HoverPreview", "BM_DecodeOnlyLMS", "the hover preview vs decoding its L, M and S"},

@@ -15,6 +15,9 @@ struct Ratio {
     std::string subject;   // benchmark name
     std::string baseline;  // benchmark name
     std::string label;     // what the ratio means
+    // Also the ratio of the CPU times, for single-threaded work on a machine shared with others,
+    // where the wall clock counts their time too.
+    bool alsoCpu = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -27,9 +30,12 @@ public:
 private:
     std::vector<Ratio> ratios_;
     std::map<std::string, double> nsPerIteration_;
+    std::map<std::string, double> cpuNsPerIteration_;
 };
 
-// Runs every registered benchmark with the reporter; use from main().
+// Runs every registered benchmark with the reporter; use from main(). Repetitions of different
+// benchmarks run interleaved in random order unless the command line says otherwise, so that a
+// busy spell of the machine does not fall on one side of a ratio.
 int RunWithRatios(int argc, char** argv, std::vector<Ratio> ratios);
 
 }  // namespace kao::bench

@@ -1,5 +1,7 @@
 // export-set and import-set of the demo's main set, as portraits per second beside the rate of
-// decoding the same portraits alone, in the same run.
+// decoding the same portraits alone, in the same run; export-set also beside its earlier way of
+// flushing and renaming every file on its own, and with its choices varied: how the batch is
+// flushed, zlib's level, the number of threads.
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +35,9 @@ struct Demo {
         platform::SetProgramFolder(dir.path());
         paths = config::LibrarySetPaths(config::ResolvePathSet(Edition::Expansion), LibrarySet::Main);
         folder = dir.path() + QStringLiteral("/export");
-        if (!tool::ExportSet(paths, folder, true)) std::abort();
+        tool::ExportOptions options;
+        options.overwrite = true;
+        if (!tool::ExportSet(paths, folder, options)) std::abort();
     }
 };
 
@@ -64,10 +68,19 @@ void BM_DecodeSet(benchmark::State& state)
     Portraits(state);
 }
 
-void BM_ExportSet(benchmark::State& state)
+// The options of kaotool export-set with one choice changed.
+tool::ExportOptions Options(void (*change)(tool::ExportOptions&))
+{
+    tool::ExportOptions options;
+    options.overwrite = true;
+    if (change) change(options);
+    return options;
+}
+
+void BM_ExportSet(benchmark::State& state, const tool::ExportOptions& options)
 {
     for (auto _ : state)
-        if (!tool::ExportSet(TheDemo().paths, TheDemo().folder, true)) state.SkipWithError("export");
+        if (!tool::ExportSet(TheDemo().paths, TheDemo().folder, options)) state.SkipWithError("export");
     Portraits(state);
 }
 
@@ -81,7 +94,21 @@ void BM_ImportSet(benchmark::State& state)
 }
 
 BENCHMARK(BM_DecodeSet)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
-BENCHMARK(BM_ExportSet)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+// Medians of rounds interleaved with the other variants' (see RunWithRatios): a busy spell of a
+// shared machine then slows every variant alike. The CPU time is the whole process's.
+#define EXPORT(b, name, options)                                                                         \
+    BENCHMARK_CAPTURE(b, name, options)                                                                  \
+        ->Unit(benchmark::kMillisecond)                                                                  \
+        ->Iterations(1)                                                                                  \
+        ->Repetitions(5)                                                                                 \
+        ->ReportAggregatesOnly(true)                                                                     \
+        ->UseRealTime()                                                                                  \
+        ->MeasureProcessCPUTime()
+EXPORT(BM_ExportSet, kaotool, Options(nullptr));
+EXPORT(BM_ExportSet, per_file, Options([](tool::ExportOptions& o) { o.flush = tool::ExportFlush::PerFile; }));
+EXPORT(BM_ExportSet, fsync_pass, Options([](tool::ExportOptions& o) { o.batchFlush = library::FileBatch::Flush::EachFile; }));
+EXPORT(BM_ExportSet, fast, Options([](tool::ExportOptions& o) { o.compression = picture::PngCompression::Fast; }));
+EXPORT(BM_ExportSet, workers_4, Options([](tool::ExportOptions& o) { o.workers = 4; }));
 BENCHMARK(BM_ImportSet)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
@@ -92,6 +119,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     TheDemo();
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_ExportSet", "BM_DecodeSet", "export-set of the main set vs decoding its portraits"},
+                                {{"BM_ExportSet/per_file", "BM_ExportSet/kaotool", "export-set flushing each file on its own vs in one batch (at least 2x)", true},
+                                 {"BM_ExportSet/fsync_pass", "BM_ExportSet/kaotool", "the batch flushed by an fsync per file vs one syncfs", true},
+                                 {"BM_ExportSet/fast", "BM_ExportSet/kaotool", "zlib level 1 (--fast) vs the standard level", true},
+                                 {"BM_ExportSet/workers_4", "BM_ExportSet/kaotool", "four threads vs one per core", true},
+                                 {"BM_ExportSet/kaotool", "BM_DecodeSet", "export-set of the main set vs decoding its portraits"},
+                                 {"BM_ExportSet/per_file", "BM_DecodeSet", "the earlier export-set vs decoding its portraits"},
                                  {"BM_ImportSet", "BM_DecodeSet", "import-set (all checks, nothing to write) vs decoding"}});
 }

@@ -16,6 +16,7 @@ BrowserModel::BrowserModel(Edition edition, const config::PathSet& paths, Portra
 
 void BrowserModel::resetForLoad()
 {
+    reader_.forget();  // the library folders may have changed
     saveTarget_ = game::SaveTarget::None;
     selectedPortrait_ = -1;
     lastMatch_ = -1;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "picture/picture_io.h"
 #include "platform/paths.h"
 
@@ -9,10 +11,34 @@ namespace kao::browser {
 
 bool PortraitReader::open(const QString& path)
 {
-    return static_cast<bool>(library_.open(QFile::encodeName(platform::LocalPath(path)).toStdString()));
+    current_ = nullptr;
+    const std::string file = QFile::encodeName(platform::LocalPath(path)).toStdString();
+    auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == file; });
+    if (found == kept_.end()) {
+        if (kept_.size() >= kMostKept) kept_.pop_front();
+        found = kept_.insert(kept_.end(), Kept{file, {}});
+    }
+    kept_.splice(kept_.end(), kept_, found);
+    if (!found->library.reopen(file, settle_)) {
+        kept_.erase(found);
+        return false;
+    }
+    current_ = &found->library;
+    return true;
 }
 
-void PortraitReader::close() { library_.close(); }
+void PortraitReader::close()
+{
+    if (!current_) return;
+    current_->close();
+    current_ = nullptr;
+}
+
+void PortraitReader::forget()
+{
+    kept_.clear();
+    current_ = nullptr;
+}
 
 bool PortraitReader::has(int cg) const
 {
@@ -21,13 +47,14 @@ bool PortraitReader::has(int cg) const
 
 int PortraitReader::entryCount() const
 {
-    return library_.isOpen() ? static_cast<int>(library_.tables().entryPos.size()) : 0;
+    return current_ && current_->isOpen() ? static_cast<int>(current_->tables().entryPos.size()) : 0;
 }
 
 QImage PortraitReader::read(int cg, library::PayloadKind* kind)
 {
+    if (!current_) return {};
     library::EntryInfo located;
-    const auto read = library_.read(cg, grid_, &located);
+    const auto read = current_->read(cg, grid_, &located);
     if (kind) *kind = located.payload;
     if (!read || grid_.width == 0 || grid_.height == 0) return {};
     return picture::ImageFromGrid(grid_);

@@ -2,11 +2,18 @@
 // The one open library of the program: the browser, the preview and the editor read portraits
 // through it. Reading never disturbs itself: work is synchronous, so a read always finishes
 // before the next event is handled.
+//
+// The files of the sets stay open with their tables between operations, so that a page or a
+// preview does not read the tables again; each is opened afresh when its file has changed (see
+// library::Library::reopen), and all of them after this program writes a set.
 
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <initializer_list>
+#include <list>
+#include <string>
 
 #include "common/result.h"
 #include "library/library_reader.h"
@@ -16,10 +23,17 @@ namespace kao::browser {
 
 class PortraitReader {
 public:
-    // OpenLibrary: closes the open file and opens path. False when it cannot be read.
+    // settle: see library::Library::reopen.
+    explicit PortraitReader(std::chrono::milliseconds settle = library::kTimestampSettle) : settle_(settle) {}
+
+    // OpenLibrary: makes path the file that reads read from, kept open from an earlier open
+    // while it is unchanged. False when it cannot be read.
     bool open(const QString& path);
+    // Nothing to read from until the next open; the file read last is opened afresh then.
     void close();
-    bool isOpen() const { return library_.isOpen(); }
+    // Closes every kept file: after a save or a restore, and when the library folders change.
+    void forget();
+    bool isOpen() const { return current_ != nullptr; }
 
     // Whether the open file's tables have an entry for the CG at all.
     bool has(int cg) const;
@@ -30,7 +44,16 @@ public:
     QImage read(int cg, library::PayloadKind* kind = nullptr);
 
 private:
-    library::Library library_;
+    struct Kept {
+        std::string path;
+        library::Library library;
+    };
+    // The six files of both sets, and one more while the library folders change.
+    static constexpr std::size_t kMostKept = 7;
+
+    std::chrono::milliseconds settle_;
+    std::list<Kept> kept_;  // the one used last at the back
+    library::Library* current_ = nullptr;
     library::PixelGrid grid_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "browser/portrait_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
 #include "library/format.h"
@@ -52,6 +53,7 @@ Result<bool> RestorePortrait(const config::PathSet& paths, LibrarySet set, int c
 {
     UnlockLibraries(paths);
     auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), {cg}, config::ProgramWriteOptions());
+    browser::OpenLibrary().forget();  // read what was written, tables included
     if (!report) return report.error();
     return !report->restored.empty();
 }
@@ -76,7 +78,9 @@ Status SavePortrait(const SaveRequest& r)
     if (!r.cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
     UnlockLibraries(*r.paths);
-    return library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *r.cg, grids, config::ProgramWriteOptions());
+    auto written = library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *r.cg, grids, config::ProgramWriteOptions());
+    browser::OpenLibrary().forget();  // read what was written, tables included
+    return written;
 }
 
 }  // namespace kao::editor

@@ -1,6 +1,7 @@
 #include "library/file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,27 +14,32 @@ namespace {
 
 std::string Describe(int err) { return std::strerror(err); }
 
-Result<File> OpenWith(const std::string& path, int flags)
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+FileStamp StampFrom(const struct stat& st)
 {
-    File file;
-    // Non-blocking, so that a pipe named like a library never hangs the open; the type check follows.
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT) return MakeError("file-missing", "文件不存在：" + path);
-        if ((flags & O_ACCMODE) != O_RDONLY && (err == EACCES || err == EROFS || err == EPERM))
-            return MakeError("file-unwritable", "文件不能写入（只读或没有权限）：" + path);
-        return MakeError("file-unreadable", "文件无法打开：" + path + "（" + Describe(err) + "）");
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return MakeError("file-unreadable", "不是普通文件：" + path);
-    }
-    return File::Adopt(fd, st.st_size, path);
+    return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+                     Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
 }
 
 }  // namespace
+
+bool FileStamp::settledAt(std::chrono::system_clock::time_point now, std::chrono::milliseconds settle) const
+{
+    const int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>((now - settle).time_since_epoch()).count();
+    return modifiedNs <= limit && changedNs <= limit;
+}
+
+Result<FileStamp> StampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return MakeError("file-missing", "文件不存在：" + path);
+        return MakeError("file-unreadable", "文件无法打开：" + path + "（" + Describe(err) + "）");
+    }
+    return StampFrom(st);
+}
 
 File File::Adopt(int fd, int64_t size, std::string path)
 {
@@ -44,7 +50,7 @@ File File::Adopt(int fd, int64_t size, std::string path)
     return f;
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), size_(other.size_), path_(std::move(other.path_))
+File::File(File&& other) noexcept : fd_(other.fd_), size_(other.size_), stamp_(other.stamp_), path_(std::move(other.path_))
 {
     other.fd_ = -1;
 }
@@ -55,6 +61,7 @@ File& File::operator=(File&& other) noexcept
         close();
         fd_ = other.fd_;
         size_ = other.size_;
+        stamp_ = other.stamp_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
     }
@@ -75,6 +82,27 @@ Status File::closeChecked()
     if (fd >= 0 && ::close(fd) != 0)
         return MakeError("write-failed", "关闭文件失败：" + path_ + "（" + Describe(errno) + "）");
     return Ok();
+}
+
+Result<File> File::OpenWith(const std::string& path, int flags)
+{
+    // Non-blocking, so that a pipe named like a library never hangs the open; the type check follows.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return MakeError("file-missing", "文件不存在：" + path);
+        if ((flags & O_ACCMODE) != O_RDONLY && (err == EACCES || err == EROFS || err == EPERM))
+            return MakeError("file-unwritable", "文件不能写入（只读或没有权限）：" + path);
+        return MakeError("file-unreadable", "文件无法打开：" + path + "（" + Describe(err) + "）");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return MakeError("file-unreadable", "不是普通文件：" + path);
+    }
+    File file = File::Adopt(fd, st.st_size, path);
+    file.stamp_ = StampFrom(st);
+    return file;
 }
 
 Result<File> File::OpenRead(const std::string& path) { return OpenWith(path, O_RDONLY); }
@@ -141,7 +169,7 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size, bool flush)
+Result<std::string> WriteTemporary(const std::string& path, const uint8_t* data, std::size_t size, bool flush)
 {
     // A temporary name of this writer's own: two writers of one file never write into each
     // other's half-written copy.
@@ -150,7 +178,7 @@ Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::si
     if (fd < 0) return MakeError("file-unwritable", "无法创建文件：" + path + "（" + Describe(errno) + "）");
     ::fchmod(fd, 0644);
     File file = File::Adopt(fd, 0, temp);
-    auto discard = [&](const Error& e) -> Status {
+    auto discard = [&](const Error& e) -> Error {
         file.close();
         ::unlink(temp.c_str());
         return MakeError(e.tag, "无法写入文件：" + path + "（" + e.message + "）");
@@ -158,15 +186,31 @@ Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::si
     if (auto s = file.writeAt(0, data, size); !s) return discard(s.error());
     if (flush)
         if (auto s = file.sync(); !s) return discard(s.error());
-    if (auto s = file.closeChecked(); !s) {
-        ::unlink(temp.c_str());
-        return MakeError(s.error().tag, "无法写入文件：" + path + "（" + s.error().message + "）");
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (auto s = file.closeChecked(); !s) return discard(s.error());
+    return temp;
+}
+
+Status RenameIntoPlace(const std::string& temp, const std::string& path, bool replace)
+{
+    // Without replace, a file that appeared under the name meanwhile is kept, never replaced.
+    const int renamed = replace ? ::rename(temp.c_str(), path.c_str())
+                                : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0) {
         const int err = errno;
+        if (!replace && err == EINVAL && ::access(path.c_str(), F_OK) != 0)  // a file system without it
+            return RenameIntoPlace(temp, path, true);
         ::unlink(temp.c_str());
+        if (err == EEXIST) return MakeError("file-exists", "文件已存在（要替换请加 --overwrite）：" + path);
         return MakeError("file-unwritable", "无法写入文件：" + path + "（" + Describe(err) + "）");
     }
+    return Ok();
+}
+
+Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size, bool flush)
+{
+    auto temp = WriteTemporary(path, data, size, flush);
+    if (!temp) return temp.error();
+    if (auto s = RenameIntoPlace(*temp, path, true); !s) return s;
     if (flush) SyncFolderOf(path);
     return Ok();
 }

@@ -2,6 +2,7 @@
 // A file opened for one job: positioned reads and writes, its size, and a flush to disk.
 // Library files are never created: a missing one is an error.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,25 @@
 #include "common/result.h"
 
 namespace kao::library {
+
+// What tells one state of a file from another without reading it: which file it is, its size,
+// and its modification and change times (nanoseconds since the epoch). Every write changes the
+// change time, and no program can set it back.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+
+    // Whether both times lie at least `settle` before `now`: then any later write gives the
+    // file other times, even where timestamps are as coarse as a clock tick (or FAT's 2 s).
+    bool settledAt(std::chrono::system_clock::time_point now, std::chrono::milliseconds settle) const;
+};
+
+// The stamp of the file a path names now; an error when there is none.
+Result<FileStamp> StampOf(const std::string& path);
 
 class File {
 public:
@@ -26,6 +46,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     int64_t size() const { return size_; }
+    // The file as it was when opened.
+    const FileStamp& stamp() const { return stamp_; }
 
     // Reads exactly n bytes at pos; false when the range is not inside the file or the read fails.
     bool readAt(int64_t pos, void* dst, std::size_t n) const;
@@ -39,8 +61,11 @@ public:
     static File Adopt(int fd, int64_t size, std::string path);
 
 private:
+    static Result<File> OpenWith(const std::string& path, int flags);
+
     int fd_ = -1;
     int64_t size_ = 0;
+    FileStamp stamp_;
     std::string path_;
 };
 
@@ -51,6 +76,13 @@ inline Status WriteFileAtomically(const std::string& path, const std::vector<uin
 {
     return WriteFileAtomically(path, bytes.data(), bytes.size(), flush);
 }
+
+// Writes data under a temporary name of its own beside path ("<path>.XXXXXX.part"), flushed to
+// disk when asked, and gives that name. On failure nothing is left and the error names path.
+Result<std::string> WriteTemporary(const std::string& path, const uint8_t* data, std::size_t size, bool flush);
+// Renames a temporary over path; without replace, a file already under path stays and the
+// result is "file-exists". On failure the temporary is removed.
+Status RenameIntoPlace(const std::string& temp, const std::string& path, bool replace);
 
 // Reads a whole file of at most maxBytes.
 Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int64_t maxBytes);

@@ -108,13 +108,27 @@ Result<EntryInfo> LocateEntry(const File& file, const LibraryTables& tables, int
     return e;
 }
 
-Status Library::open(const std::string& path)
+Status Library::open(const std::string& path) { return openSettling(path, kTimestampSettle); }
+
+Status Library::reopen(const std::string& path, std::chrono::milliseconds settle)
+{
+    if (isOpen() && settled_ && file_.path() == path) {
+        auto now = StampOf(path);
+        if (now && *now == file_.stamp()) return Ok();
+    }
+    return openSettling(path, settle);
+}
+
+Status Library::openSettling(const std::string& path, std::chrono::milliseconds settle)
 {
     close();
+    // Taken before the file's times are read: whatever writes after this gets later times.
+    const auto now = std::chrono::system_clock::now();
     auto file = File::OpenRead(path);
     if (!file) return file.error();
     auto tables = ReadTables(*file);
     if (!tables) return tables.error();
+    settled_ = file->stamp().settledAt(now, settle);
     file_ = std::move(*file);
     tables_ = std::move(*tables);
     return Ok();
@@ -124,6 +138,7 @@ void Library::close()
 {
     file_.close();
     tables_ = {};
+    settled_ = false;
 }
 
 Result<EntryInfo> Library::entry(int cg) const

@@ -4,6 +4,7 @@
 // widths outside 0..256) reads as an error, never as a crash or an allocation beyond the file.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,12 +65,22 @@ struct PixelGrid {
     const uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * side * 4; }
 };
 
+// How long after a file's last change its timestamps are trusted to show the next one: longer
+// than the coarsest timestamps in use (a clock tick; FAT keeps modification times to 2 s).
+inline constexpr std::chrono::milliseconds kTimestampSettle{3000};
+
 // The one open library: the file stays open between reads so that a page of entries is read
 // without reopening it. Opening another file closes the first.
 class Library {
 public:
     // Opens read-only; never creates a missing file. On failure nothing stays open.
     Status open(const std::string& path);
+    // Keeps the open file with its tables while path names that same file, unchanged: the same
+    // device, inode, size, modification and change times, which had already settled when it was
+    // opened (so that a later write within the same timestamp tick cannot hide). Otherwise it
+    // opens path afresh. Writers write in place, so the open file always reads their bytes; what
+    // this guards are the tables.
+    Status reopen(const std::string& path, std::chrono::milliseconds settle = kTimestampSettle);
     void close();
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return file_.path(); }
@@ -82,8 +93,11 @@ public:
     Status read(int cg, PixelGrid& grid, EntryInfo* located = nullptr);
 
 private:
+    Status openSettling(const std::string& path, std::chrono::milliseconds settle);
+
     File file_;
     LibraryTables tables_;
+    bool settled_ = false;  // the file's times lay `settle` in the past when it was opened
     std::vector<uint8_t> blocks_;
 };
 

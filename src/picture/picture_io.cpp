@@ -227,18 +227,27 @@ Status WriteWholeFile(const QString& path, const QByteArray& bytes)
                                         static_cast<std::size_t>(bytes.size()));
 }
 
-Status SavePicture(const QImage& image, const QString& path, bool overwrite)
+Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression)
 {
-    if (!overwrite && QFileInfo::exists(path))
-        return MakeError("file-exists", S(u"文件已存在（要替换请加 --overwrite）："_s + path));
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    // Qt's PNG writer takes zlib's level from the quality: (100 - quality) * 9 / 91.
+    if (compression == PngCompression::Fast && format == "png") writer.setQuality(85);
     if (!writer.write(image))
         return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（"_s + writer.errorString() + u"）"_s));
-    return WriteWholeFile(path, bytes);
+    return bytes;
+}
+
+Status SavePicture(const QImage& image, const QString& path, bool overwrite)
+{
+    if (!overwrite && QFileInfo::exists(path))
+        return MakeError("file-exists", S(u"文件已存在（要替换请加 --overwrite）："_s + path));
+    auto bytes = EncodePicture(image, path);
+    if (!bytes) return bytes.error();
+    return WriteWholeFile(path, *bytes);
 }
 
 }  // namespace kao::picture

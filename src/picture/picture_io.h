@@ -41,8 +41,16 @@ Result<QImage> LoadPicture(const QString& path);
 // a failure leaves no file under the final name (an earlier one stays as it was).
 Status WriteWholeFile(const QString& path, const QByteArray& bytes);
 
-// Saves in the format of the file's suffix (.png, .bmp as 24-bit, ...), written whole. Without
-// overwrite, an existing file is refused.
+// How hard a PNG is compressed. Fast is zlib's level 1: on portraits about a quarter less
+// encoding time for files about a sixth larger.
+enum class PngCompression { Standard, Fast };
+
+// The bytes of a picture file in the format of path's suffix (.png, .bmp as 24-bit, ...); the
+// error names path.
+Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression = PngCompression::Standard);
+
+// Saves in the format of the file's suffix, written whole. Without overwrite, an existing file
+// is refused.
 Status SavePicture(const QImage& image, const QString& path, bool overwrite);
 
 }  // namespace kao::picture

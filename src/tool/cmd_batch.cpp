@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <csignal>
 #include <unistd.h>
 
+#include <atomic>
 #include <optional>
 
 #include "library/library_writer.h"
@@ -22,6 +24,32 @@ Progress TerminalProgress(Io& io, const char* what)
         if (done == total || done % 16 == 0) io.err << '\r' << what << ' ' << done << '/' << total << (done == total ? "\n" : "") << std::flush;
     };
 }
+
+// While it lives, an interrupt (Ctrl-C, a closed terminal, a polite kill) sets the flag instead
+// of ending the program, so that export-set can remove its unfinished files first.
+class InterruptFlag {
+public:
+    InterruptFlag()
+    {
+        raised_ = false;
+        struct sigaction action {};
+        action.sa_handler = [](int) { raised_ = true; };
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    ~InterruptFlag()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+    InterruptFlag(const InterruptFlag&) = delete;
+    InterruptFlag& operator=(const InterruptFlag&) = delete;
+    const std::atomic<bool>* flag() const { return &raised_; }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static inline std::atomic<bool> raised_{false};
+    struct sigaction previous_[std::size(kSignals)] {};
+};
 
 struct SetInstallation {
     LibrarySet set;
@@ -46,8 +74,13 @@ int CmdExportSet(const Arguments& a, Io& io)
     auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, config::ProgramAccessOptions());
     if (!access) return Report(io, access.error());
     NoteRollBack(io, access->rolledBack);
-    auto summary = ExportSet(target->paths, QString::fromStdString(a.positional[0]), a.has("overwrite"),
-                             TerminalProgress(io, "export-set"));
+    ExportOptions options;
+    options.overwrite = a.has("overwrite");
+    if (a.has("fast")) options.compression = picture::PngCompression::Fast;
+    options.progress = TerminalProgress(io, "export-set");
+    const InterruptFlag interrupt;
+    options.stop = interrupt.flag();
+    auto summary = ExportSet(target->paths, QString::fromStdString(a.positional[0]), options);
     if (!summary) return Report(io, summary.error());
     io.out << "portraits=" << summary->portraits << "\nfiles=" << summary->files
            << "\nunreadable=" << summary->unreadable.size() << '\n';

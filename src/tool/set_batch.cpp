@@ -24,11 +24,13 @@ namespace {
 
 const char* const kSizeLetters[3] = {"L", "M", "S"};
 
-// Runs work(i, worker) for i in [0, n) on every core; each worker takes the next index. Progress
-// is reported after each item, one report at a time.
-void ParallelFor(int n, const std::function<void(int, int)>& work, const Progress& progress)
+int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+// Runs work(i, worker) for i in [0, n) on `workers` threads; each worker takes the next index.
+// Progress is reported after each item, one report at a time.
+void ParallelFor(int n, int workers, const std::function<void(int, int)>& work, const Progress& progress)
 {
-    const int workers = std::max(1, std::min<int>(static_cast<int>(std::thread::hardware_concurrency()), n));
+    workers = std::max(1, std::min(workers, n));
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::mutex reporting;
@@ -66,13 +68,15 @@ QString SetPictureName(int cg, PortraitSize size, const QString& suffix)
     return QString::number(cg) + u'_' + QLatin1String(kSizeLetters[static_cast<int>(size)]) + u'.' + suffix;
 }
 
-Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, bool overwrite, const Progress& progress)
+int DefaultExportWorkers() { return Cores(); }
+
+Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, const ExportOptions& options)
 {
     SetReader probe(paths);
     if (!probe.status) return probe.status.error();
     const int count = std::max({probe.count(0), probe.count(1), probe.count(2)});
     if (!QDir().mkpath(dir)) return MakeError("folder-unwritable", (u"无法创建文件夹："_s + dir).toStdString());
-    if (!overwrite) {
+    if (!options.overwrite) {
         QStringList existing;
         for (int cg = 0; cg < count; ++cg)
             for (int s = 0; s < 3; ++s) {
@@ -84,14 +88,23 @@ Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& d
                                              existing.front() + u"），要替换请加 --overwrite"_s).toStdString());
     }
 
-    const int workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int workers = options.workers > 0 ? options.workers : DefaultExportWorkers();
+    const bool batched = options.flush == ExportFlush::Batch;
+    library::FileBatch batch(QFile::encodeName(dir).toStdString(), options.batchFlush, options.overwrite);
     std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
     std::mutex mutex;
-    ExportSummary summary;
     std::optional<Error> failure;
+    std::atomic<bool> failed{false};
     std::vector<std::vector<std::string>> unreadable(static_cast<std::size_t>(count));
     std::vector<int> written(static_cast<std::size_t>(count), 0);
-    ParallelFor(count, [&](int cg, int w) {
+    auto stopped = [&] { return failed || (options.stop && *options.stop); };
+    auto fail = [&](const Error& e) {
+        std::lock_guard lock(mutex);
+        if (!failure) failure = e;
+        failed = true;
+    };
+    ParallelFor(count, workers, [&](int cg, int w) {
+        if (stopped()) return;  // nothing more is kept
         auto& reader = readers[static_cast<std::size_t>(w)];
         if (!reader) reader.emplace(paths);
         library::PixelGrid grid;
@@ -103,16 +116,32 @@ Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& d
                                                                    (read ? "picture-empty" : read.error().tag));
                 continue;
             }
-            const QString out = QDir(dir).filePath(SetPictureName(cg, static_cast<PortraitSize>(s)));
-            if (auto saved = picture::SavePicture(picture::ImageFromGrid(grid), out, true); !saved) {
-                std::lock_guard lock(mutex);
-                if (!failure) failure = saved.error();
-                continue;
+            const QString name = SetPictureName(cg, static_cast<PortraitSize>(s));
+            const QString out = QDir(dir).filePath(name);
+            const QImage image = picture::ImageFromGrid(grid);
+            Status saved = Ok();
+            if (!batched) {
+                saved = picture::SavePicture(image, out, true);
+            } else if (auto bytes = picture::EncodePicture(image, out, options.compression); !bytes) {
+                saved = bytes.error();
+            } else {
+                saved = batch.add(QFile::encodeName(name).toStdString(), reinterpret_cast<const uint8_t*>(bytes->constData()),
+                                  static_cast<std::size_t>(bytes->size()));
+            }
+            if (!saved) {
+                fail(saved.error());
+                return;
             }
             ++written[static_cast<std::size_t>(cg)];
         }
-    }, progress);
+    }, options.progress);
+    // The batch removes what it holds.
     if (failure) return *failure;
+    if (options.stop && *options.stop)
+        return MakeError("interrupted", (u"导出被中断，没有留下任何图片："_s + dir).toStdString());
+    if (auto s = batch.commit(); !s) return s.error();
+
+    ExportSummary summary;
     for (int cg = 0; cg < count; ++cg) {
         summary.files += written[static_cast<std::size_t>(cg)];
         summary.portraits += written[static_cast<std::size_t>(cg)] > 0;
@@ -168,9 +197,9 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
     };
     std::vector<Checked> checked(files.size());
     std::vector<std::pair<int, Candidates>> work(files.begin(), files.end());
-    const int workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int workers = Cores();
     std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
-    ParallelFor(static_cast<int>(work.size()), [&](int i, int w) {
+    ParallelFor(static_cast<int>(work.size()), workers, [&](int i, int w) {
         auto& reader = readers[static_cast<std::size_t>(w)];
         if (!reader) reader.emplace(paths);
         Checked& c = checked[static_cast<std::size_t>(i)];

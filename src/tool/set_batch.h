@@ -4,12 +4,15 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "library/file_batch.h"
 #include "library/library_writer.h"
+#include "picture/picture_io.h"
 
 namespace kao::tool {
 
@@ -24,10 +27,30 @@ struct ExportSummary {
     std::vector<std::string> unreadable;   // "CG 12 M: width-invalid"
 };
 
-// Every readable entry of the three files as DIR/<cg>_<size>.png, upright at its visible size,
-// on all cores. Existing files are refused, all of them named, unless overwrite.
-Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, bool overwrite,
-                                const Progress& progress = {});
+// How exported files reach the disk.
+enum class ExportFlush {
+    Batch,    // written unflushed under temporary names, flushed together, then renamed into place
+    PerFile,  // each flushed and renamed on its own as it is written: the earlier way, for comparison
+};
+
+struct ExportOptions {
+    bool overwrite = false;  // otherwise existing files are refused, all of them named
+    picture::PngCompression compression = picture::PngCompression::Standard;
+    ExportFlush flush = ExportFlush::Batch;
+    library::FileBatch::Flush batchFlush = library::FileBatch::Flush::FileSystem;
+    int workers = 0;  // threads; 0: the default
+    Progress progress;
+    // Set from elsewhere (an interrupt): the export stops before its renames and leaves nothing.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// The threads an export runs on unless told otherwise.
+int DefaultExportWorkers();
+
+// Every readable entry of the three files as DIR/<cg>_<size>.png, upright at its visible size.
+// A failure never leaves a half-written file under a final name; one before the renames (a full
+// disk) leaves no file of this export there at all.
+Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, const ExportOptions& options);
 
 struct ImportPlan {
     std::vector<library::PortraitWrite> writes;         // valid portraits with a changed size

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,63 @@ TEST(LibraryReader, OpeningAnotherFileClosesTheFirst)
     EXPECT_FALSE(lib.open(dir.path("missing")));
     EXPECT_FALSE(lib.isOpen()) << "a failed open leaves nothing open";
     EXPECT_FALSE(std::filesystem::exists(dir.path("missing"))) << "a missing library is never created";
+}
+
+// A library kept open between operations reads its file as it is now, tables included, after
+// another program changed it: in place at the same length within the same timestamp tick,
+// replaced under its name with the old times copied, rewritten at another length.
+TEST(LibraryReader, ReopenReadsTheTablesAgainOnceTheFileChanged)
+{
+    auto file = [](int height, int seed, std::size_t padding) {
+        LibraryBuilder b;
+        b.add(RawEntry(96, height, Pattern(96, height, seed)));
+        std::vector<uint8_t> bytes = b.bytes();
+        bytes.resize(bytes.size() + padding);
+        return bytes;
+    };
+    // Both CG 0 at 96 wide (a 128 texture): the same length, another height and other pixels.
+    const std::vector<uint8_t> before = file(120, 1, 0), after = file(100, 2, 0);
+    ASSERT_EQ(before.size(), after.size());
+
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds settle;  // zero: the file's times are trusted at once
+        std::function<void(const std::string& path)> change;
+    };
+    const Case cases[] = {
+        {"written in place at the same length, at once", kTimestampSettle,
+         [&](const std::string& path) {
+             auto f = File::OpenReadWrite(path);
+             ASSERT_TRUE(f);
+             ASSERT_TRUE(f->writeAt(0, after.data(), after.size()));
+         }},
+        {"replaced under its name, the old times copied", std::chrono::milliseconds(0),
+         [&](const std::string& path) {
+             struct stat st {};
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             WriteBytes(path + ".new", after);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".new").c_str(), times, 0), 0);
+             std::filesystem::rename(path + ".new", path);
+         }},
+        {"rewritten at another length", std::chrono::milliseconds(0),
+         [&](const std::string& path) { WriteBytes(path, file(100, 2, 16)); }},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.path("m");
+        WriteBytes(path, before);
+        Library lib;
+        PixelGrid grid;
+        ASSERT_TRUE(lib.reopen(path, c.settle)) << c.name;
+        ASSERT_TRUE(lib.read(0, grid)) << c.name;
+        ASSERT_EQ(grid.height, 120) << c.name;
+        c.change(path);
+        ASSERT_TRUE(lib.reopen(path, c.settle)) << c.name;
+        EXPECT_EQ(lib.tables().height(0), 100) << c.name;
+        ASSERT_TRUE(lib.read(0, grid)) << c.name;
+        EXPECT_EQ(VisiblePixels(grid), Pattern(96, 100, 2)) << c.name;
+    }
 }
 
 // Malformed files: each edit of a good two-entry file, and where it must fail.

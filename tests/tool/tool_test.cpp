@@ -265,6 +265,14 @@ TEST_F(Batch, ExportThenImportChangesNoByteAndRefusesToOverwrite)
 
     EXPECT_EQ(run({"export-set", "--set", "main", folder.toStdString()}).status, kExitFailure) << "no silent replacing";
     EXPECT_EQ(run({"export-set", "--set", "main", folder.toStdString(), "--overwrite"}).status, kExitOk);
+
+    // zlib's fastest level: other bytes, the same pictures.
+    const QString fast = inst.home() + u"/fast"_s;
+    const Outcome fastExport = run({"export-set", "--set", "main", fast.toStdString(), "--fast"});
+    ASSERT_EQ(fastExport.status, kExitOk) << fastExport.err;
+    EXPECT_EQ(fastExport.out, exported.out);
+    EXPECT_NE(Bytes(fast + u"/7_L.png"_s), Bytes(folder + u"/7_L.png"_s));
+    EXPECT_EQ(run({"import-set", "--set", "main", fast.toStdString()}).out, "written=0\nunchanged=40\nrefused=0\n");
 }
 
 TEST_F(Batch, PartialPortraitKeepsItsOtherSizesAndDryRunWritesNothing)

@@ -265,6 +265,9 @@ TEST(Writers, ImportSetListsEveryPictureItCannotTakeAndWritesNothing)
     EXPECT_TRUE(inst.shows(1, 7));
 }
 
+// Fits the S and M pictures of the pattern portraits as PNG files, not the L ones.
+constexpr long long kRoomForSmallPictures = 500;
+
 TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
 {
     WritersInstallation inst(6);
@@ -273,18 +276,21 @@ TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
         const char* name;
         std::vector<std::string> args;
         std::string out;  // a folder or a file
+        long long room;   // the largest file that can be written
+        bool nothing;     // not even the files that fitted are left
     };
     const std::string o = inst.root() + "/out-";
     const Case cases[] = {
-        {"export-set", {"export-set", "--home", inst.home(), "--set", "main", o + "set"}, o + "set"},
-        {"export-all", {"export-all", l, o + "all"}, o + "all"},
-        {"export", {"export", l, "2", o + "one.png"}, o + "one.png"},
-        {"grid", {"grid", l, "2", o + "grid"}, o + "grid"},
-        {"demo", {"demo", o + "demo"}, o + "demo"},
+        {"export-set", {"export-set", "--home", inst.home(), "--set", "main", o + "set"}, o + "set", 100, true},
+        {"export-set with room for the small pictures", {"export-set", "--home", inst.home(), "--set", "main", o + "set-s"},
+         o + "set-s", kRoomForSmallPictures, true},
+        {"export-all", {"export-all", l, o + "all"}, o + "all", 100, false},
+        {"export", {"export", l, "2", o + "one.png"}, o + "one.png", 100, false},
+        {"grid", {"grid", l, "2", o + "grid"}, o + "grid", 100, false},
+        {"demo", {"demo", o + "demo"}, o + "demo", 100, false},
     };
     for (const Case& c : cases) {
-        // No room for any picture or library.
-        const ProcessResult r = RunToolProcess(c.args, {{}, 100});
+        const ProcessResult r = RunToolProcess(c.args, {{}, c.room});
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find("files="), std::string::npos) << c.name << ": counted as written\n" << r.out;
         EXPECT_NE(r.err.find(o), std::string::npos) << c.name << ": the path is named\n" << r.err;
@@ -293,6 +299,9 @@ TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
             for (const auto& e : fs::recursive_directory_iterator(c.out))
                 if (e.is_regular_file()) files.push_back(e.path());
         if (fs::is_regular_file(c.out)) files.push_back(c.out);
+        if (c.nothing) {
+            EXPECT_TRUE(files.empty()) << c.name << ": " << files.front();
+        }
         for (const fs::path& f : files) {
             EXPECT_EQ(f.string().find(".part"), std::string::npos) << c.name << ": " << f;
             if (f.extension() == ".png") {
@@ -305,6 +314,48 @@ TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
             }
         }
     }
+}
+
+// export-set writes its pictures under temporary names and renames them only once all are
+// written and flushed: killed at any moment, it leaves whole pictures under final names only;
+// interrupted (Ctrl-C), it finishes its renames or leaves nothing at all.
+TEST(Writers, ExportSetStoppedAtAnyMomentLeavesOnlyWholePictures)
+{
+    WritersInstallation inst(24);
+    for (int signal : {SIGKILL, SIGINT})
+        for (int delayMs : {60, 120, 160, 200, 240, 320}) {
+            const std::string name = std::string(signal == SIGKILL ? "kill" : "interrupt") + " after " + std::to_string(delayMs) + " ms";
+            const std::string out = inst.root() + "/out-" + std::to_string(signal) + "-" + std::to_string(delayMs);
+            ToolProcess p({"export-set", "--home", inst.home(), "--set", "main", out});
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(p.pid(), signal);
+            const ProcessResult r = p.wait();
+            std::vector<std::string> pictures, temporaries;
+            if (fs::exists(out))
+                for (const auto& e : fs::directory_iterator(out))
+                    (e.path().extension() == ".part" ? temporaries : pictures).push_back(e.path().filename().string());
+            if (signal == SIGINT) {
+                EXPECT_TRUE(temporaries.empty()) << name;
+                const std::size_t expected = r.status == 0 ? 72 : 0;  // done, or stopped (by us or before we began)
+                EXPECT_EQ(pictures.size(), expected) << name << ": " << r.status << r.err;
+                if (r.status == 1) {
+                    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << name << r.err;
+                }
+            }
+            for (const std::string& file : pictures) {
+                const int cg = std::stoi(file);
+                const int s = static_cast<int>(std::string("LMS").find(file[file.find('_') + 1]));
+                const auto& d = library::kPortraitDims[s];
+                auto picture = picture::LoadPicture(QString::fromStdString(out + "/" + file));
+                ASSERT_TRUE(picture) << name << ": " << file << " " << picture.error().message;
+                const int height = s == 1 ? WritersInstallation::kStoredMHeight : d.height;
+                if (s != 2) {  // S has masked corners
+                    EXPECT_EQ(picture::PictureFromImage(*picture).pixels,
+                              library::testing::Pattern(d.width, height, WritersInstallation::PristineSeed(cg)))
+                        << name << ": " << file;
+                }
+            }
+        }
 }
 
 TEST(Writers, UnchangedExportOfABlockSetWritesNothingAndAChangedPictureIsEncoded)

@@ -1,0 +1,84 @@
+#include "library/file_batch.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "library/file.h"
+
+namespace kao::library {
+
+FileBatch::FileBatch(std::string folder, Flush flush, bool replace)
+    : folder_(std::move(folder)), flush_(flush), replace_(replace)
+{
+    folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileBatch::~FileBatch()
+{
+    discard();
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+std::size_t FileBatch::size() const
+{
+    std::lock_guard lock(mutex_);
+    return pending_.size();
+}
+
+Status FileBatch::add(const std::string& name, const uint8_t* data, std::size_t size)
+{
+    const std::string path = folder_ + "/" + name;
+    auto temp = WriteTemporary(path, data, size, false);
+    if (!temp) return temp.error();
+    std::lock_guard lock(mutex_);
+    pending_.push_back({std::move(*temp), path});
+    return Ok();
+}
+
+Status FileBatch::flushAll()
+{
+    if (flush_ == Flush::FileSystem) {
+        if (folderFd_ < 0)
+            return MakeError("file-unwritable", "无法打开文件夹：" + folder_ + "（" + std::strerror(errno) + "）");
+        // Reports a write error of any file of the file system since the folder was opened.
+        if (::syncfs(folderFd_) != 0)
+            return MakeError("flush-failed", "无法把文件写到磁盘：" + folder_ + "（" + std::strerror(errno) + "）");
+        return Ok();
+    }
+    for (const Pending& p : pending_) {
+        auto file = File::OpenRead(p.temp);
+        if (!file) return MakeError(file.error().tag, "无法写入文件：" + p.path + "（" + file.error().message + "）");
+        if (auto s = file->sync(); !s) return MakeError(s.error().tag, "无法写入文件：" + p.path + "（" + s.error().message + "）");
+    }
+    return Ok();
+}
+
+Status FileBatch::commit()
+{
+    std::lock_guard lock(mutex_);
+    if (auto s = flushAll(); !s) {
+        discard();
+        return s;
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+        if (auto s = RenameIntoPlace(pending_[i].temp, pending_[i].path, replace_); !s) {
+            // Those renamed stay, whole and on disk; this one's temporary is gone already.
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            discard();
+            return s;
+        }
+    pending_.clear();
+    if (folderFd_ >= 0) ::fsync(folderFd_);
+    else SyncFolderOf(folder_ + "/.");
+    return Ok();
+}
+
+void FileBatch::discard()
+{
+    for (const Pending& p : pending_) ::unlink(p.temp.c_str());
+    pending_.clear();
+}
+
+}  // namespace kao::library

@@ -13,6 +13,12 @@ export QT_QPA_PLATFORM=offscreen
 "$build/apps/kaotool" demo "$tmp/demo" >/dev/null
 editor=("$build/apps/kaoeditpk" --home "$tmp/demo")
 "${editor[@]}" --screenshot "$out/splash.png" --show splash
+# One portrait changed before the browser's picture, so that its mark shows.
+for size in l M s; do
+  "$build/apps/kaotool" export "$tmp/demo/game/grp/KAO_$size.V13" 33 "$tmp/changed_$size.png" >/dev/null
+done
+"$build/apps/kaotool" write --home "$tmp/demo" --set main --cg 5 "$tmp/changed_l.png" "$tmp/changed_M.png" \
+  "$tmp/changed_s.png" >/dev/null
 "${editor[@]}" --screenshot "$out/browser.png" --show preview
 "${editor[@]}" --screenshot "$out/editor.png" --show editor
 "${editor[@]}" --screenshot "$out/colour.png" --show colour

@@ -2,7 +2,10 @@
 // repeated runs beside the pure decode time of the same portraits and the paint time of the
 // same pictures, measured in the same run. The same page and preview are also shown from a set
 // of ten times the demo's entries: what keeping the files open with their tables saves, beside
-// opening them afresh for every page as the browser once did.
+// opening them afresh for every page as the browser once did. A page switch with the cells' marks
+// beside the same switch without them, on a demo whose every main-set portrait has been changed:
+// each cell of the page then carries two marks, and the originals store holds three records per
+// portrait.
 
 #include <benchmark/benchmark.h>
 
@@ -14,14 +17,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <filesystem>
 #include <sstream>
 
 #include "config/path_set.h"
+#include "config/save_journal.h"
 #include "browser/browser_model.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "library/library_builder.h"
 #include "library/library_reader.h"
+#include "library/originals_store.h"
+#include "library/set_access.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "ratio_reporter.h"
@@ -86,6 +93,40 @@ Demo& TheDemo()
     return demo;
 }
 
+// An original of every main-set portrait kept in all three files, as an import of a whole set
+// leaves the store. Only the records' names count for the marks.
+void KeepEveryOriginal(const Demo& demo)
+{
+    const library::SetPaths files = config::LibrarySetPaths(demo.paths, LibrarySet::Main);
+    const library::OriginalsStore store(library::SetOriginalsFolder(files));
+    library::Library lib;
+    if (!lib.open(files[1])) std::abort();
+    const int count = static_cast<int>(lib.tables().entryPos.size());
+    const std::vector<uint8_t> record = library::OriginalRecordBytes({0, 0, std::vector<uint8_t>(64), {}});
+    for (const std::string& file : files) {
+        std::filesystem::create_directories(std::filesystem::path(store.recordPath(file, 0)).parent_path());
+        // Plain writes: the store's own keep() flushes each record, which only slows the set-up.
+        for (int cg = 0; cg < count; ++cg) {
+            QFile out(QString::fromStdString(store.recordPath(file, cg)));
+            if (!out.open(QIODevice::WriteOnly)) std::abort();
+            out.write(reinterpret_cast<const char*>(record.data()), static_cast<qint64>(record.size()));
+        }
+        // Kept in an earlier session.
+        std::filesystem::last_write_time(std::filesystem::path(store.recordPath(file, 0)).parent_path(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    if (library::KeptOriginals(files).size() != static_cast<std::size_t>(count)) std::abort();
+}
+
+// A second demo, every main-set portrait of it changed.
+Demo& TheChangedDemo()
+{
+    static Demo demo;
+    static const bool changed = (KeepEveryOriginal(demo), true);
+    (void)changed;
+    return demo;
+}
+
 constexpr int kRow = 0;  // 史实武将①: block-compressed entries in the demo
 
 // Shows the page again and again; reopen: as the browser did before it kept its files open.
@@ -117,6 +158,28 @@ void OpenOnly(benchmark::State& state, const config::PathSet& paths)
 
 void BM_OpenOnly(benchmark::State& state) { OpenOnly(state, TheDemo().paths); }
 void BM_OpenOnlyLarge(benchmark::State& state) { OpenOnly(state, TheDemo().large); }
+
+// Turning between pages ① and ② of 史实武将①, drawn as the window draws them.
+void PageSwitch(benchmark::State& state, bool marks)
+{
+    browser::PortraitReader reader;
+    browser::BrowserModel model(Edition::Expansion, TheChangedDemo().paths, reader);
+    model.setMarksShown(marks);
+    model.showCategory(kRow);
+    browser::PortraitGrid grid;
+    QImage target(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    int page = 0;
+    for (auto _ : state) {
+        page ^= 1;
+        model.showPage(page);
+        grid.setCells(model.cells());
+        grid.render(&target);
+    }
+    if (marks && !model.cells()[0].marks.changed) state.SkipWithError("no marks");
+}
+
+void BM_PageSwitchMarked(benchmark::State& state) { PageSwitch(state, true); }
+void BM_PageSwitchUnmarked(benchmark::State& state) { PageSwitch(state, false); }
 
 void BM_DecodeOnly40M(benchmark::State& state)
 {
@@ -188,6 +251,8 @@ MEDIAN(BM_ShowCategoryLarge);
 MEDIAN(BM_ShowCategoryLargeReopened);
 MEDIAN(BM_OpenOnly);
 MEDIAN(BM_OpenOnlyLarge);
+MEDIAN(BM_PageSwitchMarked);
+MEDIAN(BM_PageSwitchUnmarked);
 MEDIAN(BM_DecodeOnly40M);
 MEDIAN(BM_PaintOnly40);
 MEDIAN(BM_HoverPreview);
@@ -203,10 +268,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TheDemo();
+    TheChangedDemo();
     // The files just written have unsettled times: wait them out, as a browser's files have.
     QThread::sleep(std::chrono::duration_cast<std::chrono::seconds>(library::kTimestampSettle).count() + 1);
+    // Repetitions of the benchmarks taken in turns, so that a load that comes and goes on a
+    // shared machine falls on both sides of a ratio alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_ShowCategoryLarge", "BM_ShowCategory", "the same page from 10x the entries (at most 1.2x)", true},
+                                {{"BM_PageSwitchMarked", "BM_PageSwitchUnmarked", "a page switch with marks vs without them (at most 1.1x)", true},
+                                 {"BM_ShowCategoryLarge", "BM_ShowCategory", "the same page from 10x the entries (at most 1.2x)", true},
                                  {"BM_ShowCategoryLargeReopened", "BM_ShowCategoryLarge", "that page opening its file afresh vs kept open", true},
                                  {"BM_HoverPreviewLarge", "BM_HoverPreview", "the same preview from 10x the entries", true},
                                  {"BM_HoverPreviewLargeReopened", "BM_HoverPreviewLarge", "that preview opening its files afresh vs kept open", true},

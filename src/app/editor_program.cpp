@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "app/choice_window.h"
+#include "config/browser_state.h"
 #include "config/save_journal.h"
 #include "config/settings_file.h"
 #include "app/splash_window.h"
@@ -160,6 +161,10 @@ void EditorProgram::afterSplash()
 {
     platform::makeDir();
     const bool loaded = loadBrowser();
+    // The first load goes on where the last run ended; a missing or damaged state changes nothing.
+    if (loaded)
+        if (const auto state = config::ReadBrowserState(config::BrowserStatePath(edition_), edition_))
+            browser_->restoreShown(*state);
     if (splash_) splash_->close();
     if (loaded) browser_->show();
 }
@@ -221,7 +226,13 @@ void EditorProgram::startSettingsTool()
                               {MessageIcon::Error, u"提示"_s, u"无法启动配置工具："_s + Q(s.error().message)});
 }
 
-void EditorProgram::exit() { end(); }
+void EditorProgram::exit()
+{
+    // Not worth a question at the end: the next start is then the plain one.
+    if (auto saved = config::WriteBrowserState(config::BrowserStatePath(edition_), browser_->shownState()); !saved)
+        std::fprintf(stderr, "%s\n", saved.error().message.c_str());
+    end();
+}
 
 void EditorProgram::end(int exitCode)
 {
@@ -240,14 +251,17 @@ QString OptionValue(const QStringList& args, const QString& option)
 }
 
 // --screenshot FILE renders the browser once its first page is drawn; --show picks another view
-// for the user guide: splash, preview (the browser with a portrait previewed), changed (the list
-// of changed portraits of the main set), editor, colour, or cut=PICTURE.
+// for the user guide: splash, preview (the browser with a portrait selected and another one
+// previewed), changed (the list of changed portraits of the main set), editor, colour, or
+// cut=PICTURE.
 bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file, const QString& show)
 {
     constexpr int kCell = 9;
+    constexpr int kSelectedCell = 3;
     browser::BrowserWindow& b = program.browser();
     if (show == u"splash"_s) return SplashWindow(picture::SplashPicture(edition)).grab().save(file);
     if (show == u"preview"_s) {
+        emit b.grid()->cellPressed(kSelectedCell);
         QImage shot = b.grab().toImage();
         emit b.grid()->cellHovered(kCell);
         QPainter p(&shot);

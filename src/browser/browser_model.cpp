@@ -1,5 +1,9 @@
 #include "browser/browser_model.h"
 
+#include <algorithm>
+
+#include "config/save_journal.h"
+#include "library/set_access.h"
 #include "text/code_tables.h"
 #include "text/name_rule.h"
 
@@ -53,6 +57,8 @@ void BrowserModel::fill(int page)
     if (lock) reader_.open(path(PortraitSize::M));
     else reader_.close();  // a set that is being written or half-written shows empty cells
     currentPage_ = page;
+    fileEntries_ = reader_.entryCount();
+    const std::vector<int>& changed = changedCgs();
     const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);
     for (int j = 0; j < game::kCellCount; ++j) {
         GridCell& cell = cells_[j];
@@ -61,8 +67,25 @@ void BrowserModel::fill(int page)
         if (!cell.cg) continue;
         cell.label = label(*cell.cg);
         cell.inFile = reader_.has(*cell.cg);
-        if (cell.inFile) cell.picture = reader_.read(*cell.cg);
+        if (cell.inFile) readCell(cell, changed);
     }
+}
+
+void BrowserModel::readCell(GridCell& cell, const std::vector<int>& changed)
+{
+    library::PayloadKind kind = library::PayloadKind::Raw;
+    cell.picture = reader_.read(*cell.cg, &kind);
+    if (!marksShown_) return;
+    cell.marks.unreadable = cell.picture.isNull();
+    cell.marks.compressed = !cell.marks.unreadable && kind == library::PayloadKind::Block;
+    cell.marks.changed = std::binary_search(changed.begin(), changed.end(), *cell.cg);
+}
+
+const std::vector<int>& BrowserModel::changedCgs()
+{
+    static const std::vector<int> kNone;
+    if (!marksShown_) return kNone;
+    return keptOriginals_.kept(config::LibrarySetPaths(paths_, currentSet()));
 }
 
 void BrowserModel::redrawCell(int cell)
@@ -71,7 +94,8 @@ void BrowserModel::redrawCell(int cell)
     if (lock) reader_.open(path(PortraitSize::M));
     else reader_.close();
     if (cell < 0 || cell >= game::kCellCount || !cells_[cell].cg) return;
-    cells_[cell].picture = reader_.read(*cells_[cell].cg);
+    cells_[cell].marks = {};
+    readCell(cells_[cell], changedCgs());
 }
 
 int BrowserModel::pageCount() const { return game::PageCount(*game::CategoryAt(edition_, currentCategory_)); }
@@ -94,6 +118,25 @@ std::array<QImage, 3> BrowserModel::readPortrait(int cg)
     return pictures;
 }
 
+std::optional<int> BrowserModel::selectedCell() const
+{
+    if (selectedPortrait_ < 0 || selectedSet_ != currentSet()) return std::nullopt;
+    for (int j = 0; j < game::kCellCount; ++j)
+        if (cellCg(j) == selectedPortrait_) return j;
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> BrowserModel::cellFrom(int cell, int step) const
+{
+    const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);
+    // Pages are whole rows of the grid, so a step of a row or a cell crosses page edges as it
+    // crosses row edges.
+    const int offset = currentPage_ * game::kCellCount + cell + step;
+    const int cg = row.first + offset;
+    if (offset < 0 || cg > row.last || cg >= fileEntries_) return std::nullopt;
+    return std::pair{offset / game::kCellCount, offset % game::kCellCount};
+}
+
 std::optional<OpenedPortrait> BrowserModel::press(int cell)
 {
     const auto cg = cellCg(cell);
@@ -101,6 +144,7 @@ std::optional<OpenedPortrait> BrowserModel::press(int cell)
     currentCg_ = *cg;
     currentCell_ = cell;
     selectedPortrait_ = *cg;
+    selectedSet_ = currentSet();
     OpenedPortrait p;
     p.pictures = readPortrait(*cg);
     p.name = QString::fromStdString(std::string(text::CellName(names_, currentCategory_, *cg)));
@@ -127,12 +171,33 @@ std::optional<SearchHit> BrowserModel::search(const QString& text)
     return std::nullopt;
 }
 
-std::optional<std::pair<int, int>> BrowserModel::placeOf(int cg) const
+namespace {
+
+// The page and cell of a CG number in a category row, when the row holds it.
+std::optional<std::pair<int, int>> PlaceInRow(const game::CategoryRow& row, int cg)
 {
-    const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);
     if (cg < row.first || cg > row.last) return std::nullopt;
     const int offset = cg - row.first;
     return std::pair{offset / game::kCellCount, offset % game::kCellCount};
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> BrowserModel::placeOf(int cg) const
+{
+    return PlaceInRow(*game::CategoryAt(edition_, currentCategory_), cg);
+}
+
+std::optional<CellPlace> BrowserModel::findCg(int cg) const
+{
+    if (const auto place = placeOf(cg)) return CellPlace{currentCategory_, place->first, place->second};
+    const auto rows = categories();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (game::LibrarySetOfRow(edition_, i) != currentSet()) continue;
+        if (const auto place = PlaceInRow(rows[static_cast<std::size_t>(i)], cg))
+            return CellPlace{i, place->first, place->second};
+    }
+    return std::nullopt;
 }
 
 }  // namespace kao::browser

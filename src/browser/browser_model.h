@@ -8,21 +8,41 @@
 
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "config/path_set.h"
 #include "game/category_table.h"
 #include "browser/portrait_editor.h"
 #include "browser/portrait_reader.h"
+#include "library/set_access.h"
 #include "text/names.h"
 #include "text/script.h"
 
 namespace kao::browser {
+
+// What a cell's corner tells about its portrait, from what the page's fill reads anyway.
+struct CellMarks {
+    bool compressed = false;  // held in 4x4 blocks: a save encodes it again
+    bool changed = false;     // the originals store beside the set keeps its original
+    bool unreadable = false;  // the file has an entry for it that cannot be read
+
+    bool any() const { return compressed || changed || unreadable; }
+};
 
 struct GridCell {
     std::optional<int> cg;  // nothing: the cell stays empty on this page
     bool inFile = false;    // the set's M file has an entry for the CG (a short file has none)
     QImage picture;         // null when the entry could not be read
     QString label;          // the name rule's text in the selected script
+    CellMarks marks;        // none while marks are switched off
+};
+
+// Where a CG number of the current set is shown: its category row, page and cell.
+struct CellPlace {
+    int category;
+    int page;
+    int cell;
 };
 
 struct SearchHit {
@@ -47,8 +67,11 @@ public:
     bool showCategory(int index);
     // ShowPage: another page of the current category.
     void showPage(int page);
-    // Reads one cell again from the M file of the current set (after a save).
+    // Reads one cell again from the M file of the current set, with its marks (after a save).
     void redrawCell(int cell);
+    // The cell marks are on from the start; without them a page is filled as it was before
+    // they existed (the benchmark's baseline).
+    void setMarksShown(bool on) { marksShown_ = on; }
 
     int currentCategory() const { return currentCategory_; }
     int currentPage() const { return currentPage_; }
@@ -69,6 +92,11 @@ public:
     // Press on a cell: selects it and gives what the editor opens; nothing for an empty cell.
     std::optional<OpenedPortrait> press(int cell);
     int selectedPortrait() const { return selectedPortrait_; }
+    // The cell of the page shown that holds the selected portrait, if this page shows it.
+    std::optional<int> selectedCell() const;
+    // The page and cell `step` cells on from a cell of the page shown, inside the current
+    // category and on a portrait of the file: nothing past either end.
+    std::optional<std::pair<int, int>> cellFrom(int cell, int step) const;
     int currentCg() const { return currentCg_; }
     int currentCell() const { return currentCell_; }
 
@@ -78,6 +106,9 @@ public:
     int lastMatch() const { return lastMatch_; }
     // The page and cell of a CG number in the current category, when it lies inside it.
     std::optional<std::pair<int, int>> placeOf(int cg) const;
+    // Where a CG number of the current set is shown: the category shown when it holds the CG,
+    // else the first row of the set that does. Nothing when no category of the set holds it.
+    std::optional<CellPlace> findCg(int cg) const;
 
     text::Script script() const { return script_; }
     // The script switch: the labels shown and those filled from now on follow the script. Labels
@@ -87,6 +118,11 @@ public:
 
 private:
     void fill(int page);
+    // Reads a cell's picture from the open M file, with its marks against the CGs whose
+    // originals are kept (ascending).
+    void readCell(GridCell& cell, const std::vector<int>& changed);
+    // The CGs of the current set whose originals are kept; none while marks are off.
+    const std::vector<int>& changedCgs();
     // The name rule's label of a CG of the current category, in the current script.
     QString label(int cg) const;
     QString path(PortraitSize size) const { return paths_.library(currentSet(), size); }
@@ -102,6 +138,10 @@ private:
     int rememberedCategory_ = 0;
     bool reloading_ = false;
     int selectedPortrait_ = -1;
+    LibrarySet selectedSet_ = LibrarySet::Main;
+    int fileEntries_ = 0;  // entries of the M file at the last fill
+    bool marksShown_ = true;
+    library::KeptOriginalsCache keptOriginals_;
     int currentCg_ = 0;
     int currentCell_ = 0;
     int lastMatch_ = -1;

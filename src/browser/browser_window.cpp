@@ -1,5 +1,6 @@
 #include "browser/browser_window.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -34,6 +35,20 @@ using platform::MakeControl;
 
 QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
+// A search text of decimal digits only (any script's digits, as an input method may give them)
+// is a CG number; nothing for any other text or one too long to be a CG number.
+std::optional<int> CgNumberOf(const QString& text)
+{
+    constexpr int kMaxDigits = 6;
+    if (text.isEmpty() || text.size() > kMaxDigits) return std::nullopt;
+    int cg = 0;
+    for (const QChar c : text) {
+        if (!c.isDigit()) return std::nullopt;
+        cg = cg * 10 + c.digitValue();
+    }
+    return cg;
+}
+
 }  // namespace
 
 QString BrowserCaption(Edition edition) { return U(game::ProfileOf(edition).browserCaption); }
@@ -51,15 +66,20 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     connect(categoryList_, &QComboBox::activated, this, &BrowserWindow::categoryActivated);
 
     static const char16_t* const kPageCaptions[game::kPageButtonCount] = {u"①", u"②", u"③", u"④", u"⑤", u"⑥"};
+    // The button of the page shown stays down: one of the group is always checked.
+    auto* pageGroup = new QButtonGroup(this);
     for (int k = 0; k < game::kPageButtonCount; ++k) {
         pageButtons_[k] = MakeControl<QPushButton>(this, ControlName(u"Cmd_CGPG", k), {176 + 32 * k, 0, 25, 25},
                                                    QString::fromUtf16(kPageCaptions[k]));
+        pageButtons_[k]->setCheckable(true);
+        pageGroup->addButton(pageButtons_[k], k);
         connect(pageButtons_[k], &QPushButton::clicked, this, [this, k] { showPage(k); });
     }
 
     searchText_ = MakeControl<QLineEdit>(this, u"tx_ser"_s, {368, 0, 113, 22});
     searchButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {488, 0, 89, 21}, u"搜索史武将"_s);
     connect(searchButton_, &QPushButton::clicked, this, &BrowserWindow::search);
+    connect(searchText_, &QLineEdit::returnPressed, this, &BrowserWindow::search);
 
     scriptFrame_ = MakeControl<QGroupBox>(this, u"Frame1"_s, {792, 0, 209, 25});
     scriptFrame_->setFlat(true);
@@ -74,6 +94,10 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     connect(grid_, &PortraitGrid::cellPressed, this, &BrowserWindow::pressCell);
     connect(grid_, &PortraitGrid::cellDoubleClicked, this, &BrowserWindow::doubleClickCell);
     connect(grid_, &PortraitGrid::pageStep, this, &BrowserWindow::stepPage);
+    connect(grid_, &PortraitGrid::selectionStep, this, &BrowserWindow::moveSelection);
+    connect(grid_, &PortraitGrid::selectionOpened, this, &BrowserWindow::openSelection);
+    // The arrow keys work from the start, before anything has been clicked.
+    grid_->setFocus();
 
     // The bottom row (client y 744) stands inside the grid container, which starts at y 24.
     settingsButton_ = MakeControl<QPushButton>(grid_, u"Command2"_s, {624, 720, 97, 25}, u"配置SET.INI"_s);
@@ -108,7 +132,28 @@ void BrowserWindow::selectCategory(int index)
     indexJustChanged_ = false;  // no activation follows a change made here
 }
 
-void BrowserWindow::setPathLabel(const QString& text) { pathLabel_->setText(text); }
+void BrowserWindow::setPathLabel(const QString& text)
+{
+    pathText_ = text;
+    pathLabel_->setText(text);
+}
+
+void BrowserWindow::showStatus(const QString& text) { pathLabel_->setText(text); }
+
+void BrowserWindow::restoreShown(const config::BrowserState& state)
+{
+    if (state.script != selectedScript()) {
+        scriptButtons_[state.script == text::Script::Traditional ? 1 : 0]->setChecked(true);
+        applyScript(state.script);
+    }
+    selectCategory(state.category);
+    if (state.page != model_.currentPage()) showPage(state.page);
+}
+
+config::BrowserState BrowserWindow::shownState() const
+{
+    return {model_.currentCategory(), model_.currentPage(), selectedScript()};
+}
 
 void BrowserWindow::showCategory(int index)
 {
@@ -133,6 +178,28 @@ void BrowserWindow::showPage(int page)
     showFilledPage();
 }
 
+void BrowserWindow::moveSelection(int step)
+{
+    // Without a selection on this page, the first key selects the framed search hit or cell 0.
+    const auto from = model_.selectedCell();
+    if (!from) {
+        pressCell(grid_->highlight() != PortraitGrid::kNoHighlight ? grid_->highlight() : 0);
+        return;
+    }
+    const auto to = model_.cellFrom(*from, step);
+    if (!to) return;
+    if (to->first != model_.currentPage()) {
+        hidePreview();
+        showPage(to->first);
+    }
+    pressCell(to->second);
+}
+
+void BrowserWindow::openSelection()
+{
+    if (const auto cell = model_.selectedCell()) doubleClickCell(*cell);
+}
+
 void BrowserWindow::stepPage(int step)
 {
     const int page = model_.currentPage() + step;
@@ -148,13 +215,19 @@ void BrowserWindow::keyPressEvent(QKeyEvent* event)
     else QWidget::keyPressEvent(event);
 }
 
-void BrowserWindow::refreshGrid() { grid_->setCells(model_.cells()); }
+void BrowserWindow::refreshGrid()
+{
+    grid_->setCells(model_.cells());
+    grid_->setSelection(model_.selectedCell().value_or(PortraitGrid::kNoSelection));
+}
 
 void BrowserWindow::showFilledPage()
 {
     refreshGrid();
     // The search frame marks the hit on the page it was placed on, never a cell of another fill.
     grid_->setHighlight(PortraitGrid::kNoHighlight);
+    pageButtons_[model_.currentPage()]->setChecked(true);
+    pathLabel_->setText(pathText_);
 }
 
 void BrowserWindow::redrawCurrentCell()
@@ -205,6 +278,7 @@ void BrowserWindow::pressCell(int cell)
     if (!portrait) return;
     if (PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
     editButton_->setEnabled(true);
+    grid_->setSelection(cell);
 }
 
 void BrowserWindow::doubleClickCell(int cell)
@@ -231,14 +305,36 @@ void BrowserWindow::edit()
 
 void BrowserWindow::search()
 {
+    pathLabel_->setText(pathText_);
+    if (const auto cg = CgNumberOf(searchText_->text().trimmed())) {
+        jumpTo(*cg);
+        return;
+    }
     const auto hit = model_.search(searchText_->text());
-    if (!hit) return;
+    if (!hit) {
+        showStatus(u"没有找到"_s);
+        return;
+    }
     selectCategory(hit->row);
     // Turn to the page that holds the hit and frame its cell, as a user searching expects.
     if (const auto place = model_.placeOf(hit->index)) {
         if (place->first != model_.currentPage()) showPage(place->first);
         grid_->setHighlight(place->second);
     }
+}
+
+void BrowserWindow::jumpTo(int cg)
+{
+    const auto place = model_.findCg(cg);
+    if (!place) {
+        showStatus(u"没有找到"_s);
+        return;
+    }
+    if (place->category != model_.currentCategory()) selectCategory(place->category);
+    if (place->page != model_.currentPage()) showPage(place->page);
+    grid_->setHighlight(place->cell);
+    // The portrait jumped to is the one the keys and the edit button go on from.
+    pressCell(place->cell);
 }
 
 text::Script BrowserWindow::selectedScript() const
@@ -251,10 +347,16 @@ void BrowserWindow::switchScript()
     const text::Script script = selectedScript();
     // Clicking the button already selected must not convert the labels a second time.
     if (script == shownScript_) return;
+    applyScript(script);
+    emit scriptSwitched(script);
+}
+
+void BrowserWindow::applyScript(text::Script script)
+{
     shownScript_ = script;
     ApplyCaptions(*this, text::CaptionWindow::Browser, model_.edition(), script);
-    emit scriptSwitched(script);
     model_.setScript(script);
+    grid_->setScript(script);
     refreshGrid();
 }
 

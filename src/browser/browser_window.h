@@ -9,6 +9,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/portrait_editor.h"
+#include "config/browser_state.h"
 #include "text/script.h"
 
 class QComboBox;
@@ -41,6 +42,12 @@ public:
     // Selects a category in the list and shows it, also when it is the one selected already.
     void selectCategory(int index);
     void setPathLabel(const QString& text);
+    // A passing word in the path label, until the next search or page.
+    void showStatus(const QString& text);
+    // What a start shows again from the last run: script, category and page. Made for the first
+    // load, before the editor exists (the editor takes the script when it is made).
+    void restoreShown(const config::BrowserState& state);
+    config::BrowserState shownState() const;
     // A save has rewritten the current portrait: draw its cell again.
     void redrawCurrentCell();
     // Portraits were put back to their originals: read the page shown again.
@@ -96,9 +103,16 @@ private:
     void hoverCell(int cell);
     void pressCell(int cell);
     void doubleClickCell(int cell);
+    // The arrow keys and Enter on the grid.
+    void moveSelection(int step);
+    void openSelection();
     void search();
+    // A search for a CG number: its category, page and cell in the current set.
+    void jumpTo(int cg);
     void edit();
     void switchScript();
+    // The browser's own texts, labels and marks in a script.
+    void applyScript(text::Script script);
     void movePreview();
     PortraitEditor* editor();
 
@@ -119,6 +133,7 @@ private:
     QPushButton* editButton_;
     QPushButton* changedButton_;
     QLabel* pathLabel_;
+    QString pathText_ = QStringLiteral("-");
     PreviewWindow* preview_;
     QTimer* previewTimer_;
     QTimer* dockTimer_;

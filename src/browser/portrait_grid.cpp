@@ -1,10 +1,14 @@
 #include "browser/portrait_grid.h"
 
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include "picture/artwork.h"
+#include "text/qstring_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,10 +36,68 @@ QRect HighlightRect(int cell)
     return {c.left() - 3, c.top() - 3, 101, 126};
 }
 
+QRect SelectionRect(int cell) { return CellRect(cell).adjusted(1, 1, -1, -1); }
+
+namespace {
+
+constexpr int kMarkSide = 14;
+constexpr int kMarkInset = 2;  // clear of the selection frame
+
+struct MarkText {
+    const char16_t* letter;
+    const char16_t* tip;
+};
+
+// In simplified script; the traditional texts are converted from these.
+constexpr MarkText kMarkTexts[kCellMarkCount] = {
+    {u"压", u"压缩头像：保存时按 4×4 块重新编码，细节略有损失"},
+    {u"改", u"已修改：原始头像已保留，可以恢复"},
+    {u"损", u"无法读取这个头像"},
+};
+
+QString InScript(const char16_t* text, text::Script script)
+{
+    const QString simplified = QString::fromUtf16(text);
+    return script == text::Script::Traditional ? text::GbToBig5(simplified) : simplified;
+}
+
+QImage MarkPicture(CellMark mark, text::Script script)
+{
+    QImage picture(kMarkSide, kMarkSide, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(0, 0, 0, 170));
+    QPainter p(&picture);
+    p.setFont(picture::ChineseFont(u"SimSun"_s, 8, true));
+    p.setPen(QColor(255, 255, 0));
+    p.drawText(picture.rect(), Qt::AlignCenter, MarkLetter(mark, script));
+    return picture;
+}
+
+}  // namespace
+
+QRect MarkRect(int cell, int slot)
+{
+    const QRect c = CellRect(cell);
+    return {c.right() - kMarkInset - kMarkSide + 1 - slot * (kMarkSide + 1), c.top() + kMarkInset, kMarkSide, kMarkSide};
+}
+
+QString MarkLetter(CellMark mark, text::Script script) { return InScript(kMarkTexts[static_cast<int>(mark)].letter, script); }
+
+QString MarkTip(CellMark mark, text::Script script) { return InScript(kMarkTexts[static_cast<int>(mark)].tip, script); }
+
 PortraitGrid::PortraitGrid(QWidget* parent) : QWidget(parent), background_(picture::BrowserBackground())
 {
     setFixedSize(1000, 760);
     setMouseTracking(true);
+    // A press on a cell, or Tab, gives the grid the keys that move the selection.
+    setFocusPolicy(Qt::StrongFocus);
+    setScript(text::Script::Simplified);
+}
+
+void PortraitGrid::setScript(text::Script script)
+{
+    script_ = script;
+    for (int m = 0; m < kCellMarkCount; ++m) markPictures_[m] = MarkPicture(static_cast<CellMark>(m), script);
+    update();
 }
 
 void PortraitGrid::setCells(const std::array<GridCell, game::kCellCount>& cells)
@@ -43,8 +105,41 @@ void PortraitGrid::setCells(const std::array<GridCell, game::kCellCount>& cells)
     for (int j = 0; j < game::kCellCount; ++j) {
         pictures_[j] = cells[j].picture;
         labels_[j] = cells[j].label;
+        marks_[j] = cells[j].marks;
     }
     update();
+}
+
+void PortraitGrid::setSelection(int cell)
+{
+    selection_ = cell;
+    update();
+}
+
+std::vector<CellMark> PortraitGrid::marksOf(int cell) const
+{
+    std::vector<CellMark> marks;
+    if (cell < 0 || cell >= game::kCellCount) return marks;
+    const CellMarks& m = marks_[cell];
+    if (m.compressed) marks.push_back(CellMark::Compressed);
+    if (m.changed) marks.push_back(CellMark::Changed);
+    if (m.unreadable) marks.push_back(CellMark::Unreadable);
+    return marks;
+}
+
+std::optional<std::pair<CellMark, QRect>> PortraitGrid::markAt(const QPoint& pos) const
+{
+    const int cell = CellAt(pos);
+    const std::vector<CellMark> marks = marksOf(cell);
+    for (std::size_t slot = 0; slot < marks.size(); ++slot)
+        if (const QRect r = MarkRect(cell, static_cast<int>(slot)); r.contains(pos)) return std::pair{marks[slot], r};
+    return std::nullopt;
+}
+
+QString PortraitGrid::markTipAt(const QPoint& pos) const
+{
+    const auto mark = markAt(pos);
+    return mark ? MarkTip(mark->first, script_) : QString();
 }
 
 void PortraitGrid::setHighlight(int cell)
@@ -70,11 +165,46 @@ void PortraitGrid::paintEvent(QPaintEvent*)
         // An empty or unreadable cell stays cleared to the container's background.
         if (!pictures_[j].isNull()) p.drawImage(CellRect(j), pictures_[j]);
         if (!labels_[j].isEmpty()) p.drawText(LabelRect(j), Qt::AlignLeft | Qt::AlignVCenter, labels_[j]);
+        if (!marks_[j].any()) continue;
+        const std::vector<CellMark> marks = marksOf(j);
+        for (std::size_t slot = 0; slot < marks.size(); ++slot)
+            p.drawImage(MarkRect(j, static_cast<int>(slot)).topLeft(), markPictures_[static_cast<int>(marks[slot])]);
+    }
+    p.setBrush(Qt::NoBrush);
+    if (selection_ != kNoSelection) {
+        p.setPen(QPen(QColor(0, 200, 255), 2));
+        p.drawRect(SelectionRect(selection_));
     }
     if (highlight_ == kNoHighlight) return;
     p.setPen(QPen(QColor(255, 60, 60), 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(HighlightRect(highlight_));
+}
+
+bool PortraitGrid::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (const auto mark = markAt(help->pos())) {
+        QToolTip::showText(help->globalPos(), MarkTip(mark->first, script_), this, mark->second);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
+}
+
+void PortraitGrid::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left: emit selectionStep(-1); break;
+    case Qt::Key_Right: emit selectionStep(1); break;
+    case Qt::Key_Up: emit selectionStep(-game::kGridColumns); break;
+    case Qt::Key_Down: emit selectionStep(game::kGridColumns); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: emit selectionOpened(); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
 }
 
 void PortraitGrid::mouseMoveEvent(QMouseEvent* event)

@@ -1,14 +1,19 @@
 #pragma once
 // The grid container (Picture1): the background, 40 cells of M portraits with their name labels,
-// and the highlight frame. It reports the pointer over a cell or over the background, and
-// presses and double clicks on cells.
+// the small marks in a cell's corner, the selection frame and the highlight frame. It reports
+// the pointer over a cell or over the background, presses and double clicks on cells, and the
+// keys that move the selection or open it.
 
 #include <QImage>
 #include <QWidget>
 
 #include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "browser/browser_model.h"
+#include "text/script.h"
 
 namespace kao::browser {
 
@@ -16,6 +21,16 @@ namespace kao::browser {
 QRect CellRect(int cell);       // 96 x 120 at (24 + 120c, 8 + 144r)
 QRect LabelRect(int cell);      // under the cell, 16 px to its right
 QRect HighlightRect(int cell);  // 101 x 126, 3 px above and left of the cell
+QRect SelectionRect(int cell);  // the cell's own edge, inside the highlight frame
+
+// The marks of a cell, drawn side by side from its top right corner in this order.
+enum class CellMark { Compressed, Changed, Unreadable };
+inline constexpr int kCellMarkCount = 3;
+// Where a cell's mark in position `slot` (0 the rightmost) is drawn.
+QRect MarkRect(int cell, int slot);
+// The mark's letter and its tooltip, in the script given.
+QString MarkLetter(CellMark mark, text::Script script);
+QString MarkTip(CellMark mark, text::Script script);
 
 class PortraitGrid : public QWidget {
     Q_OBJECT
@@ -23,12 +38,21 @@ public:
     explicit PortraitGrid(QWidget* parent = nullptr);
 
     static constexpr int kNoHighlight = -1;
+    static constexpr int kNoSelection = -1;
 
     // Shows the model's cells as they are now.
     void setCells(const std::array<GridCell, game::kCellCount>& cells);
     // Frames a cell, or none with kNoHighlight.
     void setHighlight(int cell);
     int highlight() const { return highlight_; }
+    // Frames the selected cell in a colour of its own, or none with kNoSelection.
+    void setSelection(int cell);
+    int selection() const { return selection_; }
+    // The script of the marks' letters and tooltips.
+    void setScript(text::Script script);
+    // The marks a cell shows, in drawing order; the tooltip over a point, empty off every mark.
+    std::vector<CellMark> marksOf(int cell) const;
+    QString markTipAt(const QPoint& pos) const;
     // The cell under a point, or -1.
     static int CellAt(const QPoint& pos);
 
@@ -39,8 +63,14 @@ signals:
     void cellDoubleClicked(int cell);
     // The wheel turned a page on (+1) or back (-1).
     void pageStep(int step);
+    // An arrow key: the selection moves by step cells (±1 along a row, ±8 a row up or down).
+    void selectionStep(int step);
+    // Enter: open the selected portrait.
+    void selectionOpened();
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,10 +78,19 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The mark under a point and where it is drawn.
+    std::optional<std::pair<CellMark, QRect>> markAt(const QPoint& pos) const;
+
     QImage background_;
     std::array<QImage, game::kCellCount> pictures_;
     std::array<QString, game::kCellCount> labels_;
+    std::array<CellMarks, game::kCellCount> marks_{};
+    // Each mark drawn once per script and copied into the cells: a page of marks paints as fast
+    // as one without.
+    std::array<QImage, kCellMarkCount> markPictures_;
+    text::Script script_ = text::Script::Simplified;
     int highlight_ = kNoHighlight;
+    int selection_ = kNoSelection;
 };
 
 }  // namespace kao::browser

@@ -42,12 +42,21 @@ void PortraitReader::forget()
 
 bool PortraitReader::has(int cg) const
 {
-    return current_ && current_->isOpen() && cg >= 0 && static_cast<std::size_t>(cg) < current_->tables().entryPos.size();
+    return cg >= 0 && cg < entryCount();
 }
 
-QImage PortraitReader::read(int cg)
+int PortraitReader::entryCount() const
 {
-    if (!current_ || !current_->read(cg, grid_) || grid_.width == 0 || grid_.height == 0) return {};
+    return current_ && current_->isOpen() ? static_cast<int>(current_->tables().entryPos.size()) : 0;
+}
+
+QImage PortraitReader::read(int cg, library::PayloadKind* kind)
+{
+    if (!current_) return {};
+    library::EntryInfo located;
+    const auto read = current_->read(cg, grid_, &located);
+    if (kind) *kind = located.payload;
+    if (!read || grid_.width == 0 || grid_.height == 0) return {};
     return picture::ImageFromGrid(grid_);
 }
 

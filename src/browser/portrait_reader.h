@@ -37,8 +37,11 @@ public:
 
     // Whether the open file's tables have an entry for the CG at all.
     bool has(int cg) const;
+    // The entries of the open file's offset table; 0 when none is open.
+    int entryCount() const;
     // The visible picture of a CG of the open file, upright; a null image when it cannot be read.
-    QImage read(int cg);
+    // kind, when given, receives how the entry holds its pixels (where it could be found).
+    QImage read(int cg, library::PayloadKind* kind = nullptr);
 
 private:
     struct Kept {

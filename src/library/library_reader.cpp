@@ -147,11 +147,12 @@ Result<EntryInfo> Library::entry(int cg) const
     return LocateEntry(file_, tables_, cg);
 }
 
-Status Library::read(int cg, PixelGrid& grid)
+Status Library::read(int cg, PixelGrid& grid, EntryInfo* located)
 {
     grid.side = grid.width = grid.height = 0;
     auto e = entry(cg);
     if (!e) return e.error();
+    if (located) *located = *e;
     const std::size_t gridBytes = static_cast<std::size_t>(RawPayloadBytes(e->side));
     if (e->payload == PayloadKind::Raw) {
         grid.pixels.resize(gridBytes);

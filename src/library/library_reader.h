@@ -89,7 +89,8 @@ public:
 
     Result<EntryInfo> entry(int cg) const;
     // Reads CG cg into grid, reusing its storage. On failure the grid is left empty (side 0).
-    Status read(int cg, PixelGrid& grid);
+    // located, when given, receives where the entry lies and its kind once it is found.
+    Status read(int cg, PixelGrid& grid, EntryInfo* located = nullptr);
 
 private:
     Status openSettling(const std::string& path, std::chrono::milliseconds settle);

@@ -419,13 +419,7 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes)
 Result<RestoreReport> SetWriter::restore(const std::vector<int>& cgs)
 {
     OriginalsStore store(SetOriginalsFolder(paths_));
-    std::vector<int> wanted = cgs;
-    if (wanted.empty()) {
-        for (const std::string& path : paths_)
-            for (int cg : store.kept(path)) wanted.push_back(cg);
-        std::sort(wanted.begin(), wanted.end());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    }
+    const std::vector<int> wanted = cgs.empty() ? KeptOriginals(paths_) : cgs;
     RestoreReport report;
     std::vector<JournalRecord> changes;
     std::vector<Error> errors;

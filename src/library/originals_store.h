@@ -52,6 +52,8 @@ public:
     std::vector<int> kept(const std::string& libraryPath) const;
 
     std::string recordPath(const std::string& libraryPath, int cg) const;
+    // The folder that holds the records of one library file.
+    std::string fileFolder(const std::string& libraryPath) const;
 
     // Merges the records an earlier version kept for libraryPath in a program folder's store,
     // then renames that store's folder so that it is merged once. Where both hold a CG, the
@@ -59,7 +61,6 @@ public:
     Status mergeLegacy(const std::string& legacyFolder, const std::string& libraryPath);
 
 private:
-    std::string fileFolder(const std::string& libraryPath) const;
     std::string folder_;
 };
 

@@ -1,5 +1,7 @@
 #include "library/set_access.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -40,6 +42,48 @@ void RemoveUnnamedJournals(const std::string& journal)
 }  // namespace
 
 std::string SetOriginalsFolder(const SetPaths& paths) { return OriginalsStore::FolderBeside(FolderOf(paths[0])); }
+
+namespace {
+
+// Longer than the coarsest clock step of a file system's times (two seconds on FAT).
+constexpr auto kSettledTimes = std::chrono::seconds(3);
+
+}  // namespace
+
+KeptOriginalsCache::Stamp KeptOriginalsCache::stampOf(const SetPaths& paths) const
+{
+    const OriginalsStore store(SetOriginalsFolder(paths));
+    Stamp stamp;
+    for (std::size_t s = 0; s < paths.size(); ++s) {
+        std::error_code ec;
+        const auto time = std::filesystem::last_write_time(store.fileFolder(paths[s]), ec);
+        if (!ec) stamp[s] = time;
+    }
+    return stamp;
+}
+
+const std::vector<int>& KeptOriginalsCache::kept(const SetPaths& paths)
+{
+    const Stamp stamp = stampOf(paths);
+    if (stamp_ && *stamp_ == stamp && paths_ == paths) return cgs_;
+    paths_ = paths;
+    cgs_ = KeptOriginals(paths);
+    const auto settled = std::filesystem::file_time_type::clock::now() - kSettledTimes;
+    const bool old = std::all_of(stamp.begin(), stamp.end(), [&](const auto& t) { return !t || *t < settled; });
+    stamp_ = old ? std::optional(stamp) : std::nullopt;
+    return cgs_;
+}
+
+std::vector<int> KeptOriginals(const SetPaths& paths)
+{
+    const OriginalsStore store(SetOriginalsFolder(paths));
+    std::vector<int> cgs;
+    for (const std::string& path : paths)
+        for (int cg : store.kept(path)) cgs.push_back(cg);
+    std::sort(cgs.begin(), cgs.end());
+    cgs.erase(std::unique(cgs.begin(), cgs.end()), cgs.end());
+    return cgs;
+}
 
 Result<SetAccess> LockSetForWriting(const SetPaths& paths, const AccessOptions& options)
 {

@@ -5,7 +5,10 @@
 // Where a journal cannot be rolled back (read-only files or folder), readers refuse to read a
 // half-written set and say why.
 
+#include <array>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,26 @@ struct SetAccess {
 
 // The originals store of a set: beside its files.
 std::string SetOriginalsFolder(const SetPaths& paths);
+// The CG numbers whose original the set's store keeps for any of its three files, ascending:
+// one listing of the store per file, no record read.
+std::vector<int> KeptOriginals(const SetPaths& paths);
+
+// KeptOriginals for a reader that asks again and again (a page at a time): the store is listed
+// again only when one of its folders has changed since. A change shows in the folder's
+// modification time; a listing is kept only once that time is old enough that any later change
+// must give another time, whatever the file system's clock steps.
+class KeptOriginalsCache {
+public:
+    const std::vector<int>& kept(const SetPaths& paths);
+
+private:
+    using Stamp = std::array<std::optional<std::filesystem::file_time_type>, 3>;
+    Stamp stampOf(const SetPaths& paths) const;
+
+    SetPaths paths_;
+    std::optional<Stamp> stamp_;  // nothing: list again next time
+    std::vector<int> cgs_;
+};
 
 // For a writer, who keeps the result until its own journal is gone.
 Result<SetAccess> LockSetForWriting(const SetPaths& paths, const AccessOptions& options);

@@ -27,6 +27,7 @@
 #include "browser/captions.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
+#include "browser_program.h"
 #include "installation.h"
 #include "library/file.h"
 #include "library/journal.h"
@@ -39,68 +40,7 @@ using namespace Qt::StringLiterals;
 namespace kao::browser {
 namespace {
 
-using app::EditorProgram;
 using testing::TestInstallation;
-
-// Records what the browser hands to the editor.
-struct FakeEditor : PortraitEditor {
-    std::vector<OpenedPortrait> opened;
-    int shown = 0;
-    int category = -2;
-    void OpenPortrait(const OpenedPortrait& p) override { opened.push_back(p); }
-    void SetCategoryIndex(int c) override { category = c; }
-    void ShowEditor() override { ++shown; }
-};
-
-// One running program on a fresh installation, with dialogs and system calls recorded.
-struct Program {
-    explicit Program(Edition edition, TestInstallation& inst, bool writeNames = true) : scoped(dialogs)
-    {
-        platform::SetProgramFolder(inst.home());
-        if (writeNames) {
-            // A name for every entry of the list: "名" and the index.
-            QFile names(inst.home() + u"/names.txt"_s);
-            EXPECT_TRUE(names.open(QIODevice::WriteOnly));
-            for (int i = 0; i < 1277; ++i) names.write((u"名"_s + QString::number(i) + u"\n"_s).toUtf8());
-        }
-        app::ProgramHooks hooks;
-        hooks.startSettingsTool = [this] {
-            ++settingsStarts;
-            return settingsResult;
-        };
-        hooks.quit = [this](int) { ++quits; };
-        program = std::make_unique<EditorProgram>(edition, hooks);
-        program->setEditorFactory([this] { return &editor; });
-    }
-    void start()
-    {
-        program->start(false);
-        browser().show();
-    }
-    BrowserWindow& browser() { return program->browser(); }
-    BrowserModel& model() { return program->model(); }
-    std::vector<int> cgs() const
-    {
-        std::vector<int> out;
-        for (const GridCell& c : program->model().cells()) out.push_back(c.cg.value_or(-1));
-        return out;
-    }
-    int visiblePages()
-    {
-        int n = 0;
-        for (int k = 0; k < game::kPageButtonCount; ++k) n += browser().pageButton(k)->isVisibleTo(&browser());
-        return n;
-    }
-    void choose(int row) { browser().categoryList()->setCurrentIndex(row); }
-
-    platform::testing::RecordingDialogs dialogs;
-    platform::ScopedDialogs scoped;
-    FakeEditor editor;
-    int settingsStarts = 0;
-    Status settingsResult = Ok();
-    int quits = 0;
-    std::unique_ptr<EditorProgram> program;
-};
 
 TEST(BrowserWindow, CategoriesPagesNamesAndSaveTarget)
 {

@@ -437,6 +437,25 @@ TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
     EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 }
 
+TEST(Originals, KeptListFollowsEverySaveAlsoWhenItsFoldersHaveSettled)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0, 0});
+    KeptOriginalsCache cache;
+    EXPECT_EQ(cache.kept(paths), std::vector<int>{}) << "no store yet";
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), {}));
+    EXPECT_EQ(cache.kept(paths), std::vector<int>{1}) << "right after the save";
+    // A store from an earlier session: listed once more, then kept.
+    const OriginalsStore store(SetOriginalsFolder(paths));
+    for (const std::string& file : paths)
+        std::filesystem::last_write_time(store.fileFolder(file), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(cache.kept(paths), std::vector<int>{1});
+    EXPECT_EQ(cache.kept(paths), std::vector<int>{1});
+    ASSERT_TRUE(WritePortraits(paths, 2, testing::PatternPortrait(60), {}));
+    EXPECT_EQ(cache.kept(paths), (std::vector<int>{1, 2})) << "the next save shows at once";
+    EXPECT_EQ(KeptOriginals(paths), (std::vector<int>{1, 2}));
+}
+
 TEST(Originals, OriginalIsPutBackOnlyWhereTheEntryStillHoldsItsKind)
 {
     TempDir dir;

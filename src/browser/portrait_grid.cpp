@@ -136,12 +136,6 @@ std::optional<std::pair<CellMark, QRect>> PortraitGrid::markAt(const QPoint& pos
     return std::nullopt;
 }
 
-QString PortraitGrid::markTipAt(const QPoint& pos) const
-{
-    const auto mark = markAt(pos);
-    return mark ? MarkTip(mark->first, script_) : QString();
-}
-
 void PortraitGrid::setHighlight(int cell)
 {
     highlight_ = cell;
@@ -177,7 +171,6 @@ void PortraitGrid::paintEvent(QPaintEvent*)
     }
     if (highlight_ == kNoHighlight) return;
     p.setPen(QPen(QColor(255, 60, 60), 2));
-    p.setBrush(Qt::NoBrush);
     p.drawRect(HighlightRect(highlight_));
 }
 

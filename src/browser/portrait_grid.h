@@ -50,9 +50,8 @@ public:
     int selection() const { return selection_; }
     // The script of the marks' letters and tooltips.
     void setScript(text::Script script);
-    // The marks a cell shows, in drawing order; the tooltip over a point, empty off every mark.
+    // The marks a cell shows, in drawing order.
     std::vector<CellMark> marksOf(int cell) const;
-    QString markTipAt(const QPoint& pos) const;
     // The cell under a point, or -1.
     static int CellAt(const QPoint& pos);
 

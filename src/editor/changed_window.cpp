@@ -1,11 +1,11 @@
 #include "editor/changed_window.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "editor/editor_model.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/controls.h"
 
@@ -14,18 +14,14 @@ using namespace Qt::StringLiterals;
 namespace kao::editor {
 namespace {
 
-using platform::Dialogs;
 using platform::MakeControl;
 using platform::MessageIcon;
 
 enum Column { kCgColumn, kNameColumn, kStateColumn, kButtonColumn, kColumnCount };
 
-QString SetName(LibrarySet set) { return set == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s; }
-
-bool AskYes(QWidget* asking, const QString& question)
+bool AskRestore(QWidget* asking, const QString& question)
 {
-    return Dialogs().ShowMessage(asking, {MessageIcon::Question, u"恢复提示"_s, question, platform::MessageButtons::YesNo}) ==
-           platform::MessageAnswer::Yes;
+    return platform::AskYes(asking, MessageIcon::Question, u"恢复提示"_s, question);
 }
 
 QTableWidgetItem* Item(const QString& text)
@@ -59,6 +55,7 @@ ChangedWindow::ChangedWindow(ChangedPortraits& model, QWidget* parent)
     closeButton_ = MakeControl<QPushButton>(this, u"Cmd_Close"_s, {271, 384, 97, 25}, u"关闭"_s);
     connect(restoreAllButton_, &QPushButton::clicked, this, &ChangedWindow::restoreAll);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    platform::ClickOnEscape(closeButton_);
     showRows();
 }
 
@@ -69,7 +66,7 @@ void ChangedWindow::open(LibrarySet set, text::Script script)
     show();
     raise();
     activateWindow();
-    if (!read) Dialogs().ShowMessage(this, {MessageIcon::Error, u"提示"_s, QString::fromStdString(read.error().message)});
+    if (!read) platform::ShowError(this, u"提示"_s, read.error().message);
 }
 
 void ChangedWindow::refresh()
@@ -99,7 +96,7 @@ void ChangedWindow::showRows()
     }
     const int changed = model_.changedCount();
     const int restored = static_cast<int>(rows.size()) - changed;
-    QString text = SetName(model_.set()) + u"："_s +
+    QString text = LibrarySetName(model_.set()) + u"："_s +
                    (changed == 0 ? u"没有已修改的头像"_s : QString::number(changed) + u" 个已修改的头像"_s);
     if (restored > 0) text += u"，"_s + QString::number(restored) + u" 个已恢复为原始头像"_s;
     summary_->setText(text);
@@ -110,7 +107,7 @@ void ChangedWindow::restoreRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(model_.rows().size())) return;
     const int cg = model_.rows()[static_cast<std::size_t>(row)].cg;
-    if (!AskYes(this, u"确定要把 CG "_s + QString::number(cg) + u" 恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s))
+    if (!AskRestore(this, u"确定要把 CG "_s + QString::number(cg) + u" 恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s))
         return;
     afterRestore(model_.restore(cg));
 }
@@ -119,7 +116,7 @@ void ChangedWindow::restoreAll()
 {
     const int changed = model_.changedCount();
     if (changed == 0) return;
-    if (!AskYes(this, u"确定要把列表中 "_s + QString::number(changed) +
+    if (!AskRestore(this, u"确定要把列表中 "_s + QString::number(changed) +
                           u" 个已修改的头像全部恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s))
         return;
     afterRestore(model_.restoreAll());
@@ -132,13 +129,7 @@ void ChangedWindow::afterRestore(const Status& restored)
     // the files as they are costs nothing.
     emit portraitsRestored();
     if (!restored)
-        Dialogs().ShowMessage(this, {MessageIcon::Error, u"提示"_s, QString::fromStdString(restored.error().message)});
-}
-
-void ChangedWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) close();
-    else QWidget::keyPressEvent(event);
+        platform::ShowError(this, u"提示"_s, restored.error().message);
 }
 
 }  // namespace kao::editor

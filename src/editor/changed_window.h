@@ -43,9 +43,6 @@ signals:
     // Portraits of the set went back to their originals: the browser reads its page again.
     void portraitsRestored();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void showRows();
     // The outcome of a restore: a failure is said with the library's message.

@@ -23,9 +23,11 @@ void EditorModel::open(const browser::OpenedPortrait& portrait)
     category_ = portrait.category;
 }
 
+QString LibrarySetName(LibrarySet set) { return set == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s; }
+
 QString EditorModel::nameText() const
 {
-    const QString text = name_ + (set_ == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s);
+    const QString text = name_ + LibrarySetName(set_);
     return script_ == text::Script::Traditional ? text::GbToBig5(text) : text;
 }
 

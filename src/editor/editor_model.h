@@ -23,6 +23,9 @@ namespace kao::editor {
 
 enum class RestoreOutcome { NothingToRestore, Restored };
 
+// "主头像库" or "追加头像库", the set's name in the editor's texts (simplified script).
+QString LibrarySetName(LibrarySet set);
+
 class EditorModel {
 public:
     // Reads through the program's one open library, as the browser does.

@@ -26,26 +26,16 @@ using namespace Qt::StringLiterals;
 namespace kao::editor {
 namespace {
 
+using platform::AskYes;
 using platform::ControlName;
 using platform::Dialogs;
 using platform::MakeControl;
-using platform::MessageAnswer;
-using platform::MessageButtons;
 using platform::MessageIcon;
+using platform::ShowError;
 
 constexpr int kStatusTickMs = 1000;
 constexpr QRect kSlotPlaces[kSlotCount] = {{8, 8, 242, 242}, {264, 8, 98, 122}, {376, 8, 62, 62}};
 constexpr QSize kLampSize{22, 22};
-
-void ShowError(QWidget* asking, const QString& title, const Error& error)
-{
-    Dialogs().ShowMessage(asking, {MessageIcon::Error, title, QString::fromStdString(error.message)});
-}
-
-bool AskYes(QWidget* asking, MessageIcon icon, const QString& title, const QString& question)
-{
-    return Dialogs().ShowMessage(asking, {icon, title, question, MessageButtons::YesNo}) == MessageAnswer::Yes;
-}
 
 QLabel* Lamp(QWidget* strip, int i, bool green, QPoint at)
 {
@@ -174,7 +164,7 @@ void EditorWindow::chooseAndImport(int slot)
 
 void EditorWindow::importInto(int slot, const QString& path)
 {
-    if (Status s = model_.importPicture(slot, path); !s) return ShowError(this, QString(), s.error());
+    if (Status s = model_.importPicture(slot, path); !s) return ShowError(this, QString(), s.error().message);
     slotViews_[slot]->setPicture(model_.slotPictures().display(slot));
 }
 
@@ -213,7 +203,7 @@ void EditorWindow::openColourWindow()
 void EditorWindow::save()
 {
     if (!AskYes(this, MessageIcon::None, u"保存提示"_s, model_.saveQuestion())) return;
-    if (Status s = model_.save(host_.saveTarget()); !s) return ShowError(this, u"提示"_s, s.error());
+    if (Status s = model_.save(host_.saveTarget()); !s) return ShowError(this, u"提示"_s, s.error().message);
     showSlots();
     host_.portraitSaved();
     Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
@@ -226,7 +216,7 @@ void EditorWindow::restoreOriginal()
                 u"确定要把这个头像恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s))
         return;
     const Result<RestoreOutcome> restored = model_.restore();
-    if (!restored) return ShowError(this, u"提示"_s, restored.error());
+    if (!restored) return ShowError(this, u"提示"_s, restored.error().message);
     if (*restored == RestoreOutcome::NothingToRestore) {
         Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"这个头像没有被修改过，无需恢复。"_s});
         return;
@@ -239,7 +229,7 @@ void EditorWindow::restoreOriginal()
 void EditorWindow::exportBackup()
 {
     const Result<ExportOutcome> outcome = model_.exportBackup();
-    if (!outcome) return ShowError(this, u"提示"_s, outcome.error());
+    if (!outcome) return ShowError(this, u"提示"_s, outcome.error().message);
     if (*outcome == ExportOutcome::Written)
         Dialogs().ShowMessage(this, {MessageIcon::None, u"提示"_s,
                                      u"保存头像到备份文件夹成功!\n"_s + QDir::toNativeSeparators(model_.backupFolder())});

@@ -46,4 +46,14 @@ MessageAnswer CautiousAnswer(MessageButtons buttons)
     return MessageAnswer::Cancel;
 }
 
+bool AskYes(QWidget* asking, MessageIcon icon, const QString& title, const QString& question)
+{
+    return Dialogs().ShowMessage(asking, {icon, title, question, MessageButtons::YesNo}) == MessageAnswer::Yes;
+}
+
+void ShowError(QWidget* asking, const QString& title, const std::string& message)
+{
+    Dialogs().ShowMessage(asking, {MessageIcon::Error, title, QString::fromStdString(message)});
+}
+
 }  // namespace kao::platform

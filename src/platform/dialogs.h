@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -57,6 +58,11 @@ public:
 private:
     DialogService* previous_;
 };
+
+// A Yes/No question through the program's service: true only for Yes.
+bool AskYes(QWidget* asking, MessageIcon icon, const QString& title, const QString& question);
+// A failure's message, as the library or the model wrote it for the user.
+void ShowError(QWidget* asking, const QString& title, const std::string& message);
 
 // The answer a button set gives when nobody can be asked: the one that changes nothing.
 MessageAnswer CautiousAnswer(MessageButtons buttons);

@@ -162,7 +162,9 @@ TEST(ChangedWindow, ListsRestoresAndRefreshesTheBrowser)
         EXPECT_EQ(driver.texts().back(), u"写入完成"_s);
         EXPECT_EQ(s.list().summary()->text(), u"追加头像库：10 个已修改的头像"_s);
 
-        // Escape closes the list; the browser stays.
+        // Escape in the list, the window in front, closes it; the browser stays.
+        s.list().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&s.list()));
         QTest::keyClick(&s.list(), Qt::Key_Escape);
         EXPECT_FALSE(s.list().isVisible());
         EXPECT_TRUE(s.browser().isVisible());

@@ -336,10 +336,15 @@ TEST(Writers, ExportSetStoppedAtAnyMomentLeavesOnlyWholePictures)
                     (e.path().extension() == ".part" ? temporaries : pictures).push_back(e.path().filename().string());
             if (signal == SIGINT) {
                 EXPECT_TRUE(temporaries.empty()) << name;
-                const std::size_t expected = r.status == 0 ? 72 : 0;  // done, or stopped (by us or before we began)
-                EXPECT_EQ(pictures.size(), expected) << name << ": " << r.status << r.err;
-                if (r.status == 1) {
+                // Done, or stopped by us with nothing renamed; a process the signal ended itself
+                // was hit before it began or after it had finished, so it left nothing or all.
+                if (r.status == 0) {
+                    EXPECT_EQ(pictures.size(), 72u) << name << r.err;
+                } else if (r.status == 1) {
+                    EXPECT_EQ(pictures.size(), 0u) << name << r.err;
                     EXPECT_NE(r.err.find("interrupted"), std::string::npos) << name << r.err;
+                } else {
+                    EXPECT_TRUE(pictures.empty() || pictures.size() == 72u) << name << ": " << pictures.size() << " pictures";
                 }
             }
             for (const std::string& file : pictures) {

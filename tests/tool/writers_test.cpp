@@ -113,7 +113,7 @@ TEST(Writers, SecondWriterWaitsForAFirstStoppedInItsSaveOrGivesUpChangingNothing
             }
         } else {
             EXPECT_EQ(rb.status, 1) << c.name << rb.out;
-            EXPECT_NE(rb.err.find("另一个程序正在写入头像库，请稍后再试"), std::string::npos) << c.name << rb.err;
+            EXPECT_NE(rb.err.find("另一个程序正在读取或写入头像库，请稍后再试"), std::string::npos) << c.name << rb.err;
             EXPECT_EQ(rb.out.find("write CG"), std::string::npos) << c.name;
             for (int cg : {30, 31}) EXPECT_TRUE(inst.shows(cg, WritersInstallation::PristineSeed(cg))) << c.name;
         }

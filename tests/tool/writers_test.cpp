@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_files.h"
 #include "library/format.h"
 #include "library/le.h"
 #include "library/journal.h"
@@ -221,8 +222,15 @@ TEST(Writers, WriteRefusesCutOffPicturesAndThingsThatAreNoFiles)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const std::string folder = inst.root() + "/folder.png";
     fs::create_directories(folder);
+    // The L pattern's 24-bit rows under a header that says 8 bits, with no palette.
+    const std::string indexed = inst.root() + "/indexed.bmp";
+    QByteArray rows;
+    for (int y = 239; y >= 0; --y)
+        for (int x = 0; x < 240; ++x) rows.append(static_cast<char>(x + 5)).append(static_cast<char>(y)).append(static_cast<char>(5));
+    ASSERT_TRUE(kao::testing::WriteBytes(QString::fromStdString(indexed), kao::testing::BmpBytes({.width = 240, .height = 240, .bits = 8, .pixels = rows})));
     const std::pair<const char*, std::string> cases[] = {
         {"BMP cut off", CutPicture(inst, "cut.bmp", "BMP")},
+        {"8 bits over 24-bit rows, without a palette", indexed},
         {"JPEG cut off", CutPicture(inst, "cut.jpg", "JPG")},
         {"a pipe named like a picture", fifo},
         {"a folder named like a picture", folder},

@@ -16,6 +16,7 @@
 
 #include "library/file.h"
 #include "library/le.h"
+#include "picture/png_writer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -289,17 +290,21 @@ Status WriteWholeFile(const QString& path, const QByteArray& bytes)
                                         static_cast<std::size_t>(bytes.size()));
 }
 
-Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression)
+Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression, PngWriter writer)
 {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format == "png" && writer == PngWriter::Ours && PngWriterTakes(image)) {
+        if (auto png = WritePng(image, compression == PngCompression::Fast ? kPngLevelFast : kPngLevelStandard)) return *png;
+        return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（内存不足）"_s));
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
+    QImageWriter qtWriter(&buffer, format);
     // Qt's PNG writer takes zlib's level from the quality: (100 - quality) * 9 / 91.
-    if (compression == PngCompression::Fast && format == "png") writer.setQuality(85);
-    if (!writer.write(image))
-        return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（"_s + writer.errorString() + u"）"_s));
+    if (compression == PngCompression::Fast && format == "png") qtWriter.setQuality(85);
+    if (!qtWriter.write(image))
+        return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（"_s + qtWriter.errorString() + u"）"_s));
     return bytes;
 }
 

@@ -46,8 +46,8 @@ QStringList ReadablePictureSuffixes();
 // a failure leaves no file under the final name (an earlier one stays as it was).
 Status WriteWholeFile(const QString& path, const QByteArray& bytes);
 
-// How hard a PNG is compressed. Fast is the compressor's fastest level: on portraits about
-// half the encoding time for files about a fifth larger.
+// How hard a PNG is compressed. Fast is the compressor's fastest level (png_writer.h): on
+// portraits some 15 % less encoding time for files about 5 % larger.
 enum class PngCompression { Standard, Fast };
 
 // Who writes PNG files: our writer (png_writer.h), or Qt's (libpng and zlib), kept to compare

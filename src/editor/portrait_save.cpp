@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
 #include "library/format.h"
@@ -53,7 +53,7 @@ Result<library::RestoreReport> RestorePortraits(const config::PathSet& paths, Li
 {
     UnlockLibraries(paths);
     auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), cgs, config::ProgramWriteOptions());
-    browser::OpenLibrary().forget();  // read what was written, tables included
+    portraits::OpenLibrary().forget();  // read what was written, tables included
     return report;
 }
 
@@ -85,7 +85,7 @@ Status SavePortrait(const SaveRequest& r)
 
     UnlockLibraries(*r.paths);
     auto written = library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *r.cg, grids, config::ProgramWriteOptions());
-    browser::OpenLibrary().forget();  // read what was written, tables included
+    portraits::OpenLibrary().forget();  // read what was written, tables included
     return written;
 }
 

@@ -1,4 +1,4 @@
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_reader.h"
 
 #include <QFile>
 
@@ -7,7 +7,7 @@
 #include "picture/picture_io.h"
 #include "platform/paths.h"
 
-namespace kao::browser {
+namespace kao::portraits {
 
 bool PortraitReader::open(const QString& path)
 {
@@ -73,4 +73,4 @@ PortraitReader& OpenLibrary()
     return reader;
 }
 
-}  // namespace kao::browser
+}  // namespace kao::portraits

@@ -19,7 +19,7 @@
 #include "library/library_reader.h"
 #include "library/set_access.h"
 
-namespace kao::browser {
+namespace kao::portraits {
 
 class PortraitReader {
 public:
@@ -65,4 +65,4 @@ Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths);
 // The program's one open library.
 PortraitReader& OpenLibrary();
 
-}  // namespace kao::browser
+}  // namespace kao::portraits

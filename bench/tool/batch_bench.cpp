@@ -171,14 +171,14 @@ int main(int argc, char** argv)
     TheDemo();
     return bench::RunWithRatios(
         argc, argv,
-        {{"BM_ExportSet/qt_writer", "BM_ExportSet/kaotool", "export-set with Qt's PNG writer (the earlier one) vs ours (at least 2.5x in CPU)", true},
-         {"BM_ExportSet/qt_writer_fast", "BM_ExportSet/fast", "export-set --fast with Qt's PNG writer vs ours", true},
-         {"BM_ExportSet/fast", "BM_ExportSet/kaotool", "--fast vs the standard level", true},
-         {"BM_ExportSet/one_worker", "BM_ExportSet/kaotool", "one thread vs one per core (wall time scales with cores)", true},
-         {"BM_ExportSet/per_file", "BM_ExportSet/kaotool", "export-set flushing each file on its own vs in one batch", true},
-         {"BM_ExportSet/fsync_pass", "BM_ExportSet/kaotool", "the batch flushed by an fsync per file vs one syncfs", true},
+        {{"BM_ExportSet/qt_writer", "BM_ExportSet/kaotool", "export-set with Qt's PNG writer (the earlier one) vs ours", bench::Bar::AtLeast(2.5)},
+         {"BM_ExportSet/qt_writer_fast", "BM_ExportSet/fast", "export-set --fast with Qt's PNG writer vs ours"},
+         {"BM_ExportSet/fast", "BM_ExportSet/kaotool", "--fast vs the standard level"},
+         {"BM_ExportSet/one_worker", "BM_ExportSet/kaotool", "one thread vs one per core (the wall time beside: it scales with cores)"},
+         {"BM_ExportSet/per_file", "BM_ExportSet/kaotool", "export-set flushing each file on its own vs in one batch"},
+         {"BM_ExportSet/fsync_pass", "BM_ExportSet/kaotool", "the batch flushed by an fsync per file vs one syncfs"},
          {"BM_ExportSet/kaotool", "BM_DecodeSet", "export-set of the main set vs decoding its portraits"},
-         {"BM_EncodePng/qt", "BM_EncodePng/ours", "Qt's PNG writer vs ours, the same pictures", true},
-         {"BM_EncodePng/qt_fast", "BM_EncodePng/ours_fast", "Qt's PNG writer at zlib level 1 vs ours at its fast level", true},
+         {"BM_EncodePng/qt", "BM_EncodePng/ours", "Qt's PNG writer vs ours, the same pictures"},
+         {"BM_EncodePng/qt_fast", "BM_EncodePng/ours_fast", "Qt's PNG writer at zlib level 1 vs ours at its fast level"},
          {"BM_ImportSet", "BM_DecodeSet", "import-set (all checks, nothing to write) vs decoding"}});
 }

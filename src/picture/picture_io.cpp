@@ -50,6 +50,15 @@ constexpr uint32_t kBmpInfoHeader = 40;
 constexpr uint32_t kBmpRgb = 0, kBmpBitfields = 3, kBmpAlphaBitfields = 6;
 constexpr int64_t kBmpFileHeader = 14;
 
+// The info header sizes BMP writers have used (core, the two OS/2 forms, versions 1 to 5). A file
+// with any other size is no BMP a reader takes, whatever its sides say.
+bool KnownBmpInfoSize(uint32_t size)
+{
+    for (const uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (size == known) return true;
+    return false;
+}
+
 // Nothing when the file is too short to say its sides.
 std::optional<BmpHeader> ReadBmpHeader(const QByteArray& b)
 {
@@ -241,6 +250,9 @@ Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const
     reader.setAutoTransform(false);
     reader.setAllocationLimit(kMaxPictureMegabytes);
     const std::optional<BmpHeader> bmp = ReadBmpHeader(bytes);
+    if (bmp && !KnownBmpInfoSize(bmp->infoSize))
+        return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（BMP 信息头的长度 "_s + QString::number(bmp->infoSize) +
+                                              u" 字节不是任何 BMP 格式的长度）"_s));
     // The limit first, before anything else of the file is trusted: a BMP's header says its
     // sides whether or not a reader takes the header.
     qint64 width = 0, height = 0;

@@ -125,10 +125,11 @@ TEST(PictureLoader, JudgesABmpByItsHeadersFirst)
         {"a header with the widest sides",
          BmpBytes(BmpSpec{.width = std::numeric_limits<int32_t>::max(), .height = std::numeric_limits<int32_t>::min()}), "picture-too-large"},
         {"an info header of unknown size with sides past the limit",
-         BmpBytes(BmpSpec{.width = 100000, .height = 100000, .infoSize = 0x40002F}), "picture-too-large"},
-        // Once a signed overflow in the completeness check: a header of size 0 at 64 bits.
-        {"a header of size 0 whose rows overflow 64 bits",
-         QByteArray::fromHex("424dffd8ffdaffff00412f004000000000000000035a340000412f00400000000000"), "picture-too-large"},
+         BmpBytes(BmpSpec{.width = 100000, .height = 100000, .infoSize = 0x40002F}), "invalid-picture"},
+        {"a version 5 header with sides past the limit", BmpBytes(BmpSpec{.width = 100000, .height = 100000, .infoSize = 124}), "picture-too-large"},
+        // Once a signed overflow in the completeness check: a header of unknown size at 64 bits.
+        {"a header of unknown size whose rows overflow 64 bits",
+         QByteArray::fromHex("424dffd8ffdaffff00412f004000000000000000035a340000412f00400000000000"), "invalid-picture"},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(u"picture.bmp"_s);

@@ -1,8 +1,9 @@
 // The block encoder against an independent codec's best regular fit (libsquish's cluster fit,
 // uniform channel weights), both judged through the game's own decoder (our DecodeBlocks), on
 // real photographs cut to the three portrait sizes (bench/data/portraits, made by
-// bench/data/make-portraits.py). Quality is printed first, as the mean PSNR per size of the
-// decoded visible picture against the grid a raw save would store; then the speed of encoding
+// bench/data/make-portraits.py). Quality is printed first, as the PSNR per picture and its mean
+// per size of the decoded visible picture against the grid a raw save would store, with the least
+// difference of all pictures; then the speed of encoding
 // one L grid (4,096 blocks) on one thread, as a ratio of the two in the same run.
 
 #include <benchmark/benchmark.h>
@@ -109,16 +110,11 @@ double DecodedPsnr(const Sample& s, const std::vector<uint8_t>& blocks)
 }
 
 template <typename Encoder>
-double MeanPsnr(PortraitSize size, Encoder encode)
+double Psnr(const Sample& s, Encoder encode)
 {
-    const auto& corpus = Corpus(size);
-    double sum = 0;
-    for (const Sample& s : corpus) {
-        std::vector<uint8_t> blocks(static_cast<std::size_t>(BlockPayloadBytes(s.side)), 0);
-        encode(s, blocks.data());
-        sum += DecodedPsnr(s, blocks);
-    }
-    return sum / static_cast<double>(corpus.size());
+    std::vector<uint8_t> blocks(static_cast<std::size_t>(BlockPayloadBytes(s.side)), 0);
+    encode(s, blocks.data());
+    return DecodedPsnr(s, blocks);
 }
 
 // Every L picture of the corpus once per iteration; the ratio is that of one L grid.
@@ -140,18 +136,36 @@ BENCHMARK_TEMPLATE(BM_EncodeLGrids, SquishColourHalves)
     ->Name("BM_EncodeLGrid_SquishClusterFit")
     ->Unit(benchmark::kMillisecond);
 
-void PrintQuality()
+// Ours may fall below libsquish on no picture by more than this.
+constexpr double kWorstShortfallDb = 0.05;
+
+// The PSNR of both per picture, their means per size and the least difference of all; returns
+// whether that difference keeps to the bar.
+bool PrintQuality()
 {
-    std::printf("mean PSNR of the decoded picture (game's expansion) against the source grid, dB:\n");
-    std::printf("  %-4s %8s %8s %8s %8s\n", "size", "pictures", "ours", "libsquish", "ours-sq");
+    std::printf("PSNR of the decoded picture (game's expansion) against the source grid, dB:\n");
+    std::printf("  %-20s %8s %9s %8s\n", "picture", "ours", "libsquish", "ours-sq");
     const char* const names[3] = {"L", "M", "S"};
-    for (int s = 0; s < 3; ++s) {
-        const auto size = static_cast<PortraitSize>(s);
-        const double ours = MeanPsnr(size, OurColourHalves), squish = MeanPsnr(size, SquishColourHalves);
-        std::printf("  %-4s %8zu %8.3f %9.3f %+8.3f  (target: ours at least libsquish's)\n", names[s],
-                    Corpus(size).size(), ours, squish, ours - squish);
+    double least = 1e9;
+    std::string leastName;
+    for (int z = 0; z < 3; ++z) {
+        const auto& corpus = Corpus(static_cast<PortraitSize>(z));
+        double ours = 0, squish = 0;
+        for (const Sample& s : corpus) {
+            const double o = Psnr(s, OurColourHalves), q = Psnr(s, SquishColourHalves);
+            std::printf("  %-20s %8.3f %9.3f %+8.3f\n", s.name.c_str(), o, q, o - q);
+            ours += o, squish += q;
+            if (o - q < least) least = o - q, leastName = s.name;
+        }
+        const double n = static_cast<double>(corpus.size());
+        std::printf("  %-20s %8.3f %9.3f %+8.3f\n", (std::string("mean of ") + std::to_string(corpus.size()) + " " + names[z]).c_str(),
+                    ours / n, squish / n, (ours - squish) / n);
     }
-    std::printf("\n");
+    const bool pass = least >= -kWorstShortfallDb;
+    std::printf("  quality verdict: %s, least difference %+.3f dB (%s) against the bar: ours at most %.2f dB below "
+                "libsquish on every picture\n\n",
+                pass ? "PASS" : "FAIL", least, leastName.c_str(), kWorstShortfallDb);
+    return pass;
 }
 
 }  // namespace
@@ -162,9 +176,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "encoder_bench: no pictures in %s\n", KAO_BENCH_PORTRAITS_DIR);
         return 1;
     }
-    PrintQuality();
-    return kao::bench::RunWithRatios(
+    const bool quality = PrintQuality();
+    const int speed = kao::bench::RunWithRatios(
         argc, argv,
         {{"BM_EncodeLGrid_Ours", "BM_EncodeLGrid_SquishClusterFit",
           "encoding an L grid vs libsquish's cluster fit", kao::bench::Bar::FasterBy(10)}});
+    return quality ? speed : 1;
 }

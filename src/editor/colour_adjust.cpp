@@ -55,18 +55,24 @@ QImage AdjustColours(const QImage& source, ChannelFactors factors, bool grey)
 {
     const QImage in = source.convertToFormat(QImage::Format_RGB32);
     QImage out(in.size(), QImage::Format_RGB32);
+    // A channel's result depends on its own value alone: 256 roundings per channel instead of
+    // one per pixel.
+    std::array<uint8_t, 256> red{}, green{}, blue{};
+    if (!grey)
+        for (int v = 0; v < 256; ++v) {
+            const auto c = static_cast<uint8_t>(v);
+            red[v] = ScaleChannel(c, factors.red), green[v] = ScaleChannel(c, factors.green), blue[v] = ScaleChannel(c, factors.blue);
+        }
     for (int y = 0; y < in.height(); ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(in.constScanLine(y));
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < in.width(); ++x) {
-            const auto r = static_cast<uint8_t>(qRed(src[x]));
-            const auto g = static_cast<uint8_t>(qGreen(src[x]));
-            const auto b = static_cast<uint8_t>(qBlue(src[x]));
+            const int r = qRed(src[x]), g = qGreen(src[x]), b = qBlue(src[x]);
             if (grey) {
-                const uint8_t level = GreyLevel(r, g, b);
+                const uint8_t level = GreyLevel(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
                 dst[x] = qRgb(level, level, level);
             } else {
-                dst[x] = qRgb(ScaleChannel(r, factors.red), ScaleChannel(g, factors.green), ScaleChannel(b, factors.blue));
+                dst[x] = qRgb(red[r], green[g], blue[b]);
             }
         }
     }

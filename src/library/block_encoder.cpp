@@ -14,8 +14,10 @@
 // - the partitions of the pixels, ordered along that axis, into runs of the four palette
 //   entries that least squares fits best (every partition is scored), each solved exactly.
 // Polishing alternates indices against the real decoded palette with endpoints solved by least
-// squares and searched exactly, channel by channel, among the neighbouring 5:6:5 values. Every
-// error is that of the block as the decoder shows it.
+// squares and searched exactly, channel by channel, among the neighbouring 5:6:5 values. The best
+// fit then takes single steps of its endpoints while they lower the error, which catches what
+// rounding a continuous fit would find and fixed-index solving misses. Every error is that of the
+// block as the decoder shows it.
 
 namespace kao::library {
 namespace {
@@ -26,11 +28,13 @@ const uint8_t* const kExpand[kChannels] = {kExpand5.data(), kExpand6.data(), kEx
 constexpr int kFieldMax[kChannels] = {31, 63, 31};
 constexpr int kFieldShift[kChannels] = {0, 5, 11};
 
-constexpr int kCandidatePartitions = 4;  // best-scoring partitions solved exactly
+constexpr int kCandidatePartitions = 2;  // best-scoring partitions solved exactly
 constexpr int kMaxRounds = 4;            // index/endpoint rounds of one polish
+constexpr int kRefinePasses = 2;         // passes of endpoint steps over the best fit
+constexpr int kRefineFrom = 16;          // error above which the steps are tried
 // Below this error (summed over pixels and channels) the ends of the axis, polished, leave
 // too little to gain for the partition search to pay for itself.
-constexpr int kEasyError = 128;
+constexpr int kEasyError = 256;
 // The ends are polished too unless their start is this much worse than the partitions' best.
 constexpr int kEndsWorsePercent = 150;
 
@@ -254,6 +258,48 @@ Fit Polish(const Block& b, Fit fit)
     return fit;
 }
 
+// Endpoint steps tried by Refine: one channel of one endpoint; one endpoint along the grey axis;
+// one channel of both endpoints, towards or away from each other.
+enum class Moves { First, Second, Apart };
+struct Step {
+    Moves moves;
+    int delta[kChannels];
+};
+constexpr Step kSteps[] = {
+    {Moves::First, {-1, 0, 0}},   {Moves::First, {1, 0, 0}},   {Moves::First, {0, -1, 0}},   {Moves::First, {0, 1, 0}},
+    {Moves::First, {0, 0, -1}},   {Moves::First, {0, 0, 1}},   {Moves::Second, {-1, 0, 0}},  {Moves::Second, {1, 0, 0}},
+    {Moves::Second, {0, -1, 0}},  {Moves::Second, {0, 1, 0}},  {Moves::Second, {0, 0, -1}},  {Moves::Second, {0, 0, 1}},
+    {Moves::First, {-1, -1, -1}}, {Moves::First, {1, 1, 1}},   {Moves::Second, {-1, -1, -1}}, {Moves::Second, {1, 1, 1}},
+    {Moves::Apart, {-1, 0, 0}},   {Moves::Apart, {1, 0, 0}},   {Moves::Apart, {0, -1, 0}},   {Moves::Apart, {0, 1, 0}},
+    {Moves::Apart, {0, 0, -1}},   {Moves::Apart, {0, 0, 1}},
+};
+
+// Steps the endpoints while the decoded block's error falls, the indices following: solving for
+// fixed indices cannot see a step that pays only once some pixels change entries.
+Fit Refine(const Block& b, Fit fit)
+{
+    for (int pass = 0; pass < kRefinePasses && fit.error > kRefineFrom; ++pass) {
+        bool moved = false;
+        for (const Step& step : kSteps) {
+            int f[2][kChannels];
+            std::memcpy(f[0], fit.f0, sizeof f[0]);
+            std::memcpy(f[1], fit.f1, sizeof f[1]);
+            bool inside = true;
+            for (int ch = 0; ch < kChannels; ++ch) {
+                if (step.moves != Moves::Second) f[0][ch] += step.delta[ch];
+                if (step.moves == Moves::Second) f[1][ch] += step.delta[ch];
+                if (step.moves == Moves::Apart) f[1][ch] -= step.delta[ch];
+                for (int e = 0; e < 2; ++e) inside = inside && f[e][ch] >= 0 && f[e][ch] <= kFieldMax[ch];
+            }
+            if (!inside) continue;
+            const Fit next = Evaluate(b, f[0], f[1]);
+            if (next.error < fit.error) fit = next, moved = true;
+        }
+        if (!moved) break;
+    }
+    return fit;
+}
+
 // The partitions of the visible pixels, ordered along the axis, that least squares fits best,
 // each solved exactly. Returns how many (at most kCandidatePartitions).
 int PartitionStarts(const Block& b, const float* axis, Start* out)
@@ -417,7 +463,7 @@ Fit FitBlock(const Block& b)
             const Fit flatFit = Evaluate(b, one.f0, one.f1);
             if (flatFit.error < best.error) best = flatFit;
         }
-        return best;
+        return Refine(b, best);
     }
 
     Start starts[kCandidatePartitions + 1];
@@ -430,7 +476,7 @@ Fit FitBlock(const Block& b)
         const Fit fromEnds = Polish(b, ends);
         if (fromEnds.error < best.error) best = fromEnds;
     }
-    return best;
+    return Refine(b, best);
 }
 
 void Gather(const uint8_t* src, std::size_t pitch, int visibleColumns, int visibleRows, Block& b)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <vector>
 
 #include "editor/colour_adjust.h"
 #include "editor/slot_files.h"
@@ -134,6 +135,29 @@ TEST(AdjustColours, EachChannelItsOwnFactorOrGreyWithoutFactors)
     EXPECT_EQ(grey.pixel(1, 0), qRgb(76, 76, 76));
     const int g = GreyLevel(200, 100, 7);
     EXPECT_EQ(grey.pixel(0, 0), qRgb(g, g, g));
+}
+
+// Every channel value under every factor the scroll bars give (as the window reads them back from
+// the boxes) and a few typed ones, each channel with a factor of its own: the picture tinted
+// whole equals each channel scaled alone.
+TEST(AdjustColours, TintEqualsEachChannelScaledOnEveryValue)
+{
+    QImage source(256, 1, QImage::Format_RGB32);
+    for (int v = 0; v < 256; ++v) source.setPixel(v, 0, qRgb(v, 255 - v, (v * 7) & 255));
+    std::vector<float> factors;
+    for (int value = kFactorScrollMinimum; value <= kFactorScrollMaximum; ++value) factors.push_back(ReadFactor(FactorText(value)));
+    for (float typed : {0.05f, 0.333f, 2.55f, 12.75f, -1.5f, FLT_MAX, -FLT_MAX}) factors.push_back(typed);
+    const std::size_t n = factors.size();
+    for (std::size_t f = 0; f < n; ++f) {
+        const ChannelFactors c{factors[f], factors[(f + 37) % n], factors[n - 1 - f]};
+        const QImage tinted = AdjustColours(source, c, false);
+        for (int x = 0; x < 256; ++x) {
+            const QRgb in = source.pixel(x, 0), out = tinted.pixel(x, 0);
+            ASSERT_EQ(qRed(out), ScaleChannel(static_cast<uint8_t>(qRed(in)), c.red)) << "red " << qRed(in) << " x " << c.red;
+            ASSERT_EQ(qGreen(out), ScaleChannel(static_cast<uint8_t>(qGreen(in)), c.green)) << "green " << qGreen(in) << " x " << c.green;
+            ASSERT_EQ(qBlue(out), ScaleChannel(static_cast<uint8_t>(qBlue(in)), c.blue)) << "blue " << qBlue(in) << " x " << c.blue;
+        }
+    }
 }
 
 TEST(ColourAdjuster, EveryAdjustmentStartsFromTheSource)

@@ -160,6 +160,19 @@ TEST(EncodeColourHalves, FlatColoursComeBackExactlyWhereTheDecoderCanShowThem)
     }
 }
 
+// libsquish's cluster fit of one 4 x 4 grid, read through our decoder.
+std::vector<uint8_t> ClusterFit(const std::vector<uint8_t>& grid)
+{
+    uint8_t rgba[64];
+    for (int i = 0; i < 16; ++i) {
+        rgba[i * 4] = grid[i * 4 + 2], rgba[i * 4 + 1] = grid[i * 4 + 1], rgba[i * 4 + 2] = grid[i * 4];
+        rgba[i * 4 + 3] = 255;
+    }
+    std::vector<uint8_t> block(16);
+    squish::Compress(rgba, block.data(), squish::kDxt3 | squish::kColourClusterFit, nullptr);
+    return Decode(block, 4);
+}
+
 // On blocks with no structure at all the whole search shows: over many of them the decoded error
 // is at most that of an independent codec's cluster fit, read through the same decoder.
 TEST(EncodeColourHalves, NoiseFitsAtLeastAsWellAsAClusterFit)
@@ -169,15 +182,57 @@ TEST(EncodeColourHalves, NoiseFitsAtLeastAsWellAsAClusterFit)
     for (int trial = 0; trial < 200; ++trial) {
         const auto grid = Grid(4, [&](int, int) { return RandomColour(rng); });
         ours += Compare(Decode(Encode(grid, 4), 4), grid).squared;
+        theirs += Compare(ClusterFit(grid), grid).squared;
+    }
+    EXPECT_LE(ours, theirs);
+}
 
-        uint8_t rgba[64];
-        for (int i = 0; i < 16; ++i) {
-            rgba[i * 4] = grid[i * 4 + 2], rgba[i * 4 + 1] = grid[i * 4 + 1], rgba[i * 4 + 2] = grid[i * 4];
-            rgba[i * 4 + 3] = 255;
-        }
-        std::vector<uint8_t> block(16);
-        squish::Compress(rgba, block.data(), squish::kDxt3 | squish::kColourClusterFit, nullptr);
-        theirs += Compare(Decode(block, 4), grid).squared;
+// Smooth shading, where a few levels decide: blocks cut from smooth photographs, each fitted at
+// least as well as the cluster fit fits it, and many gradients of random colour and slope, fitted
+// at least as well in sum.
+TEST(EncodeColourHalves, SmoothBlocksFitAtLeastAsWellAsAClusterFit)
+{
+    struct Case {
+        const char* name;
+        int rgb[16][3];
+    };
+    const Case cases[] = {
+        {"dark violet ramp",
+         {{16, 0, 41}, {18, 0, 45}, {22, 0, 50}, {22, 0, 53}, {16, 0, 40}, {18, 0, 45}, {20, 0, 49}, {22, 0, 53},
+          {16, 0, 40}, {17, 0, 44}, {20, 0, 49}, {21, 0, 53}, {15, 0, 40}, {17, 0, 44}, {19, 0, 48}, {21, 0, 52}}},
+        {"dark olive ramp",
+         {{22, 43, 0}, {19, 39, 0}, {18, 34, 0}, {15, 30, 0}, {22, 43, 0}, {19, 39, 0}, {17, 34, 0}, {15, 30, 0},
+          {21, 43, 0}, {19, 39, 0}, {17, 34, 0}, {15, 30, 0}, {21, 43, 0}, {18, 39, 0}, {17, 34, 0}, {14, 30, 0}}},
+        {"skin ramp",
+         {{242, 206, 177}, {239, 202, 174}, {236, 200, 172}, {233, 197, 169}, {242, 206, 178}, {239, 203, 175},
+          {237, 200, 172}, {234, 197, 169}, {242, 206, 178}, {239, 203, 175}, {237, 200, 172}, {234, 197, 169},
+          {242, 206, 177}, {239, 202, 174}, {236, 200, 172}, {233, 197, 169}}},
+        {"diagonal shade",
+         {{157, 113, 95}, {155, 111, 93}, {153, 108, 91}, {150, 106, 88}, {153, 109, 91}, {151, 107, 89}, {149, 104, 87},
+          {146, 102, 85}, {149, 105, 88}, {147, 103, 86}, {145, 100, 83}, {143, 98, 81}, {145, 100, 84}, {143, 98, 82},
+          {141, 96, 80}, {139, 94, 78}}},
+    };
+    for (const Case& c : cases) {
+        const auto grid = Grid(4, [&](int x, int y) {
+            const int* p = c.rgb[y * 4 + x];
+            return Bgr{p[2], p[1], p[0]};
+        });
+        EXPECT_LE(Compare(Decode(Encode(grid, 4), 4), grid).squared, Compare(ClusterFit(grid), grid).squared) << c.name;
+    }
+
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> slope(-4, 4);
+    double ours = 0, theirs = 0;
+    for (int trial = 0; trial < 500; ++trial) {
+        const Bgr base{static_cast<int>(20 + rng() % 216), static_cast<int>(20 + rng() % 216), static_cast<int>(20 + rng() % 216)};
+        double dx[3], dy[3];
+        for (int ch = 0; ch < 3; ++ch) dx[ch] = slope(rng), dy[ch] = slope(rng);
+        const auto grid = Grid(4, [&](int x, int y) {
+            const auto at = [&](int ch, int v) { return std::clamp(static_cast<int>(std::lround(v + dx[ch] * x + dy[ch] * y)), 0, 255); };
+            return Bgr{at(0, base.b), at(1, base.g), at(2, base.r)};
+        });
+        ours += Compare(Decode(Encode(grid, 4), 4), grid).squared;
+        theirs += Compare(ClusterFit(grid), grid).squared;
     }
     EXPECT_LE(ours, theirs);
 }

@@ -207,8 +207,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
     if (!QFileInfo(dir).isDir()) return MakeError("folder-missing", (u"文件夹不存在："_s + dir).toStdString());
     auto folder = FolderPictures(dir);
     if (!folder) return folder.error();
-    SetReader probe(paths);
-    if (!probe.status) return probe.status.error();
+    if (auto opened = SetReader(paths).status; !opened) return opened.error();
 
     // Each CG's pictures read and compared with what the set shows, on every core; only what a
     // CG brings (a write or its problems) is kept, not the CG itself.

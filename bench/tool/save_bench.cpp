@@ -244,7 +244,10 @@ int main(int argc, char** argv)
     TheDemo();
     ThePictures();
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_EditorSecondSaveLarge", "BM_EditorSecondSave", "the editor's second save, 10x the entries vs the demo's (at most 1.15x)", true},
-                                 {"BM_KaotoolWriteLarge", "BM_KaotoolWrite", "kaotool write of one portrait, 10x the entries vs the demo's (at most 2x)", true},
-                                 {"BM_ImportSet8Large", "BM_ImportSet8", "import-set of 8 portraits, 10x the entries vs the demo's (at most 2x)", true}});
+                                {{"BM_EditorSecondSaveLarge", "BM_EditorSecondSave", "the editor's second save, 10x the entries vs the demo's",
+                                  bench::Bar::AtMost(1.15)},
+                                 {"BM_KaotoolWriteLarge", "BM_KaotoolWrite", "kaotool write of one portrait, 10x the entries vs the demo's",
+                                  bench::Bar::AtMost(2)},
+                                 {"BM_ImportSet8Large", "BM_ImportSet8", "import-set of 8 portraits, 10x the entries vs the demo's",
+                                  bench::Bar::AtMost(2)}});
 }

@@ -378,10 +378,11 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
                 OriginalEntry e{cg, region.begin, held, {}};
                 std::copy_n(t.tables().sizeTable.begin() + static_cast<std::ptrdiff_t>(cg) * kSizeElementSize, kSizeElementSize,
                             e.sizeElement.begin());
-                if (auto kept = originals.keep(paths_[s], e); !kept)
-                    return Retold(kept.error(), "无法保留原始头像（" +
-                                                    (kept.error().code ? CauseText(kept.error().code) : kept.error().message) +
-                                                    "），什么都没有写入：" + kept.error().message);
+                if (auto kept = originals.keep(paths_[s], e); !kept) {
+                    const Error& why = kept.error();
+                    return Retold(why, "无法保留原始头像" + (why.code ? "（" + CauseText(why.code) + "）" : std::string()) +
+                                           "，什么都没有写入：" + why.message);
+                }
             }
             if (region.block) {
                 encodes.push_back({&picture, size, changes.size()});

@@ -11,12 +11,16 @@ namespace kao {
 struct Error {
     std::string tag;      // short, ASCII, stable: "entry-out-of-range", "file-unwritable" ...
     std::string message;  // a sentence for the user, UTF-8
+    int code = 0;         // the system's error number where the system said why, else 0
 };
 
 inline Error MakeError(std::string tag, std::string message)
 {
-    return Error{std::move(tag), std::move(message)};
+    return Error{std::move(tag), std::move(message), 0};
 }
+
+// The same error told in another sentence; its tag and error number stay.
+inline Error Retold(const Error& e, std::string message) { return Error{e.tag, std::move(message), e.code}; }
 
 template <typename T>
 class [[nodiscard]] Result {

@@ -79,8 +79,10 @@ void File::close()
 Status File::closeChecked()
 {
     const int fd = std::exchange(fd_, -1);
-    if (fd >= 0 && ::close(fd) != 0)
-        return MakeError("write-failed", "关闭文件失败：" + path_ + "（" + Describe(errno) + "）");
+    if (fd >= 0 && ::close(fd) != 0) {
+        const int err = errno;
+        return SystemError("write-failed", "关闭文件失败：" + path_ + "（" + CauseText(err) + "）", err);
+    }
     return Ok();
 }
 
@@ -91,9 +93,12 @@ Result<File> File::OpenWith(const std::string& path, int flags)
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return MakeError("file-missing", "文件不存在：" + path);
-        if ((flags & O_ACCMODE) != O_RDONLY && (err == EACCES || err == EROFS || err == EPERM))
-            return MakeError("file-unwritable", "文件不能写入（只读或没有权限）：" + path);
-        return MakeError("file-unreadable", "文件无法打开：" + path + "（" + Describe(err) + "）");
+        if ((flags & O_ACCMODE) != O_RDONLY && (err == EACCES || err == EROFS || err == EPERM)) {
+            struct stat st {};
+            const bool readOnly = err != EROFS && ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+            return SystemError("file-unwritable", "文件不能写入（" + (readOnly ? std::string("文件是只读的") : CauseText(err)) + "）：" + path, err);
+        }
+        return SystemError("file-unreadable", "文件无法打开：" + path + "（" + Describe(err) + "）", err);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -131,8 +136,10 @@ Status File::writeAt(int64_t pos, const void* src, std::size_t n)
     while (n > 0) {
         const ssize_t put = ::pwrite(fd_, in, n, pos);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0)
-            return MakeError("write-failed", "写入文件失败：" + path_ + "（" + Describe(errno) + "）");
+        if (put <= 0) {
+            const int err = put < 0 ? errno : ENOSPC;
+            return SystemError("write-failed", "写入文件失败（" + CauseText(err) + "）：" + path_, err);
+        }
         in += put;
         pos += put;
         n -= static_cast<std::size_t>(put);
@@ -143,8 +150,10 @@ Status File::writeAt(int64_t pos, const void* src, std::size_t n)
 
 Status File::sync()
 {
-    if (::fsync(fd_) != 0)
-        return MakeError("flush-failed", "无法把文件写到磁盘：" + path_ + "（" + Describe(errno) + "）");
+    if (::fsync(fd_) != 0) {
+        const int err = errno;
+        return SystemError("flush-failed", "无法把文件写到磁盘（" + CauseText(err) + "）：" + path_, err);
+    }
     return Ok();
 }
 
@@ -175,13 +184,16 @@ Result<std::string> WriteTemporary(const std::string& path, const uint8_t* data,
     // other's half-written copy.
     std::string temp = path + ".XXXXXX.part";
     const int fd = ::mkostemps(temp.data(), 5, O_CLOEXEC);
-    if (fd < 0) return MakeError("file-unwritable", "无法创建文件：" + path + "（" + Describe(errno) + "）");
+    if (fd < 0) {
+        const int err = errno;
+        return SystemError("file-unwritable", "无法创建文件（" + CauseText(err) + "）：" + path, err);
+    }
     ::fchmod(fd, 0644);
     File file = File::Adopt(fd, 0, temp);
     auto discard = [&](const Error& e) -> Error {
         file.close();
         ::unlink(temp.c_str());
-        return MakeError(e.tag, "无法写入文件：" + path + "（" + e.message + "）");
+        return Retold(e, "无法写入文件：" + path + "（" + e.message + "）");
     };
     if (auto s = file.writeAt(0, data, size); !s) return discard(s.error());
     if (flush)
@@ -201,7 +213,7 @@ Status RenameIntoPlace(const std::string& temp, const std::string& path, bool re
             return RenameIntoPlace(temp, path, true);
         ::unlink(temp.c_str());
         if (err == EEXIST) return MakeError("file-exists", "文件已存在（要替换请加 --overwrite）：" + path);
-        return MakeError("file-unwritable", "无法写入文件：" + path + "（" + Describe(err) + "）");
+        return SystemError("file-unwritable", "无法写入文件：" + path + "（" + CauseText(err) + "）", err);
     }
     return Ok();
 }
@@ -227,6 +239,26 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int64_t maxB
     return bytes;
 }
 
+std::string CauseText(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘空间不足";
+    case EFBIG:
+        return "文件超出了大小限制";
+    case EROFS:
+        return "文件系统是只读的";
+    case EACCES:
+    case EPERM:
+        return "没有写入权限";
+    default:
+        return std::strerror(code);
+    }
+}
+
+Error SystemError(std::string tag, std::string message, int code) { return Error{std::move(tag), std::move(message), code}; }
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};
@@ -235,8 +267,10 @@ bool FileExists(const std::string& path)
 
 Status RemoveFile(const std::string& path)
 {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return MakeError("remove-failed", "无法删除文件：" + path + "（" + Describe(errno) + "）");
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int err = errno;
+        return SystemError("remove-failed", "无法删除文件：" + path + "（" + CauseText(err) + "）", err);
+    }
     SyncFolderOf(path);
     return Ok();
 }

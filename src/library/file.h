@@ -87,6 +87,12 @@ Status RenameIntoPlace(const std::string& temp, const std::string& path, bool re
 // Reads a whole file of at most maxBytes.
 Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int64_t maxBytes);
 
+// Why the system refused a write, as the user can act on it: "磁盘空间不足", "没有写入权限",
+// "文件系统是只读的", "文件超出了大小限制", or the system's own words.
+std::string CauseText(int code);
+// An error of the system's, its number kept.
+Error SystemError(std::string tag, std::string message, int code);
+
 bool FileExists(const std::string& path);
 // Flushes the folder that holds path, so that a creation, rename or removal in it is on disk.
 void SyncFolderOf(const std::string& path);

@@ -161,16 +161,21 @@ Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::stri
             return MakeError("region-outside", "要写入的位置超出文件：" + r.path);
         old.push_back(std::move(r));
     }
-    if (auto s = WriteJournal(journalPath, old, JournalOptions{options.flush}); !s)
-        return MakeError("journal-unwritable", "无法在头像库所在的文件夹里写入保存日志，什么都没有写入。请确认这个文件夹可以写入：" +
-                                                   FolderOf(journalPath) + "\n" + s.error().message);
+    if (auto s = WriteJournal(journalPath, old, JournalOptions{options.flush}); !s) {
+        const int code = s.error().code;
+        const bool rights = code == EACCES || code == EPERM;
+        return SystemError("journal-unwritable",
+                           "无法在头像库所在的文件夹里写入保存日志（" + (code ? CauseText(code) : s.error().message) + "），什么都没有写入" +
+                               (rights ? "。请确认这个文件夹可以写入：" : "：") + FolderOf(journalPath),
+                           code);
+    }
 
     auto undo = [&](const Error& e) -> Status {
         for (File& f : files) f.close();
         if (auto restored = RestoreRecords(old); !restored)
-            return MakeError(e.tag, e.message + "\n恢复原内容也失败了，下次启动时会再次恢复：" + restored.error().message);
+            return Retold(e, e.message + "\n恢复原内容也失败了，下次启动时会再次恢复：" + restored.error().message);
         (void)RemoveFile(journalPath);
-        return MakeError(e.tag, e.message + "\n文件已恢复为写入前的内容。");
+        return Retold(e, e.message + "\n文件已恢复为写入前的内容。");
     };
     for (std::size_t f = 0; f < files.size(); ++f) {
         for (std::size_t i = 0; i < changes.size(); ++i)

@@ -24,13 +24,6 @@ int LibraryTables::height(int cg) const
     return ReadI16(sizeTable.data() + static_cast<std::size_t>(cg) * kSizeElementSize + kSizeElementHeight);
 }
 
-void LibraryTables::setSize(int cg, int w, int h)
-{
-    uint8_t* e = sizeTable.data() + static_cast<std::size_t>(cg) * kSizeElementSize;
-    WriteU16(e + kSizeElementHeight, static_cast<uint16_t>(h));
-    WriteU16(e + kSizeElementWidth, static_cast<uint16_t>(w));
-}
-
 Result<LibraryTables> ReadTables(const File& file)
 {
     uint8_t h[kHeaderSize];

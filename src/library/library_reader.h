@@ -28,11 +28,10 @@ struct LibraryHeader {
 struct LibraryTables {
     LibraryHeader header;
     std::vector<int32_t> entryPos;    // offset table: EntryPos of CG n
-    std::vector<uint8_t> sizeTable;   // size table, raw bytes (12 per element), rewritten whole
+    std::vector<uint8_t> sizeTable;   // size table, raw bytes (12 per element)
 
     int width(int cg) const;
     int height(int cg) const;
-    void setSize(int cg, int width, int height);
 };
 
 // Reads and checks the header and both tables.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +13,8 @@
 #include "library/corner_mask.h"
 #include "library/entry_region.h"
 #include "library/file.h"
+#include "library/file_structure.h"
+#include "library/kept_structures.h"
 #include "library/format.h"
 #include "library/le.h"
 #include "library/library_reader.h"
@@ -19,108 +23,42 @@
 namespace kao::library {
 namespace {
 
-const char* const kSizeNames[3] = {"L", "M", "S"};
-
 std::string Num(int64_t v) { return std::to_string(v); }
 
-// The longest an entry can be: its header, the 12 bytes before raw pixels, a raw 256 x 256 texture.
-constexpr int64_t kMaxEntryBytes = kRawPixelsOffset + RawPayloadBytes(kMaxWidth);
+// One of the three files, open for the checks and for reading what a write replaces, with its
+// structure from the ones the program keeps; the structure goes back to them when done.
+class Target {
+public:
+    static Result<Target> Open(const std::string& path, PortraitSize size, bool writable)
+    {
+        // Taken before the open: whatever writes after this gets later times.
+        const auto openedAt = std::chrono::system_clock::now();
+        auto file = writable ? File::OpenReadWrite(path) : File::OpenRead(path);
+        if (!file) return file.error();
+        auto structure = ProcessStructures().take(*file, size, openedAt);
+        if (!structure) return structure.error();
+        return Target(std::move(*file), std::move(*structure));
+    }
+    Target(Target&& other) noexcept : file(std::move(other.file)), structure_(std::move(other.structure_)), path_(std::move(other.path_))
+    {
+        other.structure_.reset();
+    }
+    Target& operator=(Target&&) = delete;
+    ~Target()
+    {
+        if (structure_) ProcessStructures().keep(path_, std::move(*structure_));
+    }
 
-// The bytes an entry occupies, as its header and its size elements say.
-struct Extent {
-    int64_t begin = 0;
-    int64_t end = 0;
-};
+    const FileStructure& structure() const { return *structure_; }
+    const LibraryTables& tables() const { return structure_->tables(); }
 
-// One of the three files with its tables, the CGs that point at each entry position (those
-// inside both tables), and each entry's extent.
-struct Target {
     File file;
-    LibraryTables tables;
-    std::map<int64_t, std::vector<int>> entries;
-    std::map<int64_t, Extent> extents;
+
+private:
+    Target(File f, FileStructure structure) : file(std::move(f)), structure_(std::move(structure)), path_(file.path()) {}
+    std::optional<FileStructure> structure_;
+    std::string path_;
 };
-
-bool Overlaps(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 && b0 < a1; }
-
-std::string CgList(const std::vector<int>& cgs)
-{
-    std::string s;
-    for (int cg : cgs) s += (s.empty() ? "" : "、") + Num(cg);
-    return s;
-}
-
-Result<Target> OpenTarget(const std::string& path, bool writable)
-{
-    auto file = writable ? File::OpenReadWrite(path) : File::OpenRead(path);
-    if (!file) return file.error();
-    auto tables = ReadTables(*file);
-    if (!tables) return tables.error();
-    Target t{std::move(*file), std::move(*tables), {}, {}};
-    const LibraryHeader& hd = t.tables.header;
-    for (int cg = 0; cg < hd.entryCount; ++cg) {
-        auto& members = t.entries[t.tables.entryPos[static_cast<std::size_t>(cg)]];
-        if (cg < hd.sizeCount) members.push_back(cg);
-    }
-    for (const auto& [pos, members] : t.entries) {
-        if (pos < 0) continue;
-        Extent e{pos, pos + kEntryHeaderSize};
-        uint8_t header[kEntryHeaderSize];
-        if (t.file.readAt(pos, header, sizeof header)) {
-            int side = 0;
-            for (int cg : members) side = std::max(side, TextureSide(t.tables.width(cg)));
-            if (side > 0)
-                e.end = ReadU16(header + kEntryKindOffset) == kBlockKind ? pos + kEntryHeaderSize + BlockPayloadBytes(side)
-                                                                       : pos + kRawPixelsOffset + RawPayloadBytes(side);
-        }
-        t.extents[pos] = e;
-    }
-    return t;
-}
-
-// Where the payload of CG cg goes, after every check that the write stays inside its entry.
-Result<WriteRegion> EntryWriteRegion(const Target& t, int cg, PortraitSize size)
-{
-    const std::string& path = t.file.path();
-    const LibraryHeader& hd = t.tables.header;
-    const std::string what = std::string(kSizeNames[static_cast<int>(size)]) + " 库中的 CG " + Num(cg);
-    if (cg < 0 || cg >= hd.entryCount || cg >= hd.sizeCount)
-        return MakeError("cg-out-of-range", what + " 超出范围（EntryCount=" + Num(hd.entryCount) + "，SizeCount=" +
-                                                Num(hd.sizeCount) + "）：" + path);
-    const int64_t pos = t.tables.entryPos[static_cast<std::size_t>(cg)];
-    uint8_t header[kEntryHeaderSize];
-    if (pos < 0 || !t.file.readAt(pos, header, sizeof header))
-        return MakeError("entry-outside", what + " 的条目位置 " + Num(pos) + " 超出文件：" + path);
-    const WriteRegion region = PayloadRegion(header, pos, size);
-    const std::string kind = region.block ? "压缩格式的头像" : "未压缩的头像";
-    const int64_t begin = region.begin, end = region.begin + region.bytes;
-    if (end > t.file.size())
-        return MakeError("payload-outside", what + " 的像素数据会超出文件末尾：" + path);
-    const int64_t offsetTableEnd = hd.offsetTablePos + int64_t{hd.entryCount} * kOffsetElementSize;
-    const int64_t sizeTableEnd = hd.sizeTablePos + int64_t{hd.sizeCount} * kSizeElementSize;
-    if (Overlaps(begin, end, 0, kHeaderSize) || Overlaps(begin, end, hd.offsetTablePos, offsetTableEnd) ||
-        Overlaps(begin, end, hd.sizeTablePos, sizeTableEnd))
-        return MakeError("payload-overlaps", what + " 的空间不够写入" + kind + "，会覆盖文件的表：" + path);
-    // Every other entry whose header or payload the region would reach: only those that start
-    // less than one longest entry before it can.
-    std::vector<int> hit;
-    for (auto it = t.extents.lower_bound(end); it != t.extents.begin();) {
-        --it;
-        if (it->second.begin + kMaxEntryBytes <= begin) break;
-        if (it->first != pos && Overlaps(begin, end, it->second.begin, it->second.end)) {
-            const auto& members = t.entries.at(it->first);
-            hit.insert(hit.end(), members.begin(), members.end());
-            if (members.empty()) hit.push_back(-1);
-        }
-    }
-    if (!hit.empty()) {
-        std::sort(hit.begin(), hit.end());
-        hit.erase(std::remove(hit.begin(), hit.end(), -1), hit.end());
-        return MakeError("payload-overlaps", what + " 的空间不够写入" + kind + "，会覆盖其他条目" +
-                                                 (hit.empty() ? std::string() : "（CG " + CgList(hit) + "）") + "的数据：" + path);
-    }
-    return region;
-}
 
 // Whether the blocks of a block entry, as read, show picture already as CG cg: the same visible
 // size, and every visible pixel as decoded, or on S a masked corner that shows white (which a
@@ -141,11 +79,6 @@ bool ShowsAlready(const LibraryTables& tables, int cg, PortraitSize size, const 
             return false;
         }
     return true;
-}
-
-const std::vector<int>& SharingCgs(const Target& t, int cg)
-{
-    return t.entries.at(t.tables.entryPos[static_cast<std::size_t>(cg)]);
 }
 
 // A block payload to encode: the grid a raw write would store, into the colour halves of the
@@ -190,87 +123,91 @@ void EncodeAll(const std::vector<EncodeJob>& jobs, std::vector<JournalRecord>& c
 // write: putting back what an earlier version overran repairs its neighbour.)
 bool OriginalFits(const Target& t, int cg, PortraitSize size, const OriginalEntry& e)
 {
-    const LibraryHeader& hd = t.tables.header;
-    if (cg < 0 || cg >= hd.entryCount || cg >= hd.sizeCount) return false;
-    const int64_t pos = t.tables.entryPos[static_cast<std::size_t>(cg)];
+    if (!t.structure().has(cg)) return false;
+    const int64_t pos = t.tables().entryPos[static_cast<std::size_t>(cg)];
     uint8_t header[kEntryHeaderSize];
     if (pos < 0 || !t.file.readAt(pos, header, sizeof header)) return false;
     const WriteRegion region = PayloadRegion(header, pos, size);
-    return e.position == region.begin && static_cast<int64_t>(e.payload.size()) == region.bytes &&
-           region.begin + region.bytes <= t.file.size();
+    return e.position == region.begin && static_cast<int64_t>(e.payload.size()) == region.bytes && region.end() <= t.file.size();
 }
 
-// Opens the three files and checks every write; regions[size][i] is where write i goes, and
+// The three files opened and every write checked; regions[size][i] is where write i goes, and
 // repeats[size][i] marks a write of the same pixels into an entry an earlier write already takes.
 struct Checked {
     std::array<std::optional<Target>, 3> targets;
     std::array<std::vector<std::optional<WriteRegion>>, 3> regions;
     std::array<std::vector<bool>, 3> repeats;
-    std::vector<Error> errors;  // an "entry-changed" one first
+    std::vector<Error> fileProblems;
+    std::vector<std::vector<Error>> problems;  // per write
     std::vector<ChangedEntry> changed;
 };
 
-// The entries of the batch that no longer hold what their writes expected.
-std::vector<ChangedEntry> ChangedSince(const Checked& c, const std::vector<PortraitWrite>& writes)
-{
-    std::vector<ChangedEntry> changed;
-    for (const PortraitWrite& w : writes) {
-        ChangedEntry e{w.cg, {}, {}};
-        for (int s = 0; s < 3; ++s) {
-            if (!w.expected[s] || !c.targets[s]) continue;
-            const auto size = static_cast<PortraitSize>(s);
-            auto now = FingerprintEntry(c.targets[s]->file, c.targets[s]->tables, w.cg, size);
-            if (now && *now == *w.expected[s]) continue;
-            e.sizes.push_back(size);
-            if (now) e.found[s] = *now;
-        }
-        if (!e.sizes.empty()) changed.push_back(std::move(e));
-    }
-    return changed;
-}
-
-Error ChangedError(const std::vector<ChangedEntry>& changed)
+std::string ChangedText(const std::vector<ChangedEntry>& changed)
 {
     std::string which;
     for (const ChangedEntry& e : changed) which += (which.empty() ? "CG " : "，CG ") + Num(e.cg) + "（" + DescribeSizes(e.sizes) + "）";
-    return MakeError("entry-changed", "另一个程序在读取之后修改了 " + which + "，什么都没有写入");
+    return "另一个程序在读取之后修改了 " + which + "，什么都没有写入";
+}
+
+// Every problem of a batch: the entries that changed first, then the files', then each write's.
+std::vector<Error> AllProblems(const Checked& c)
+{
+    std::vector<Error> all;
+    if (!c.changed.empty()) all.push_back(MakeError("entry-changed", ChangedText(c.changed)));
+    all.insert(all.end(), c.fileProblems.begin(), c.fileProblems.end());
+    for (const auto& p : c.problems)
+        for (const Error& e : p)
+            if (e.tag != "entry-changed") all.push_back(e);
+    return all;
+}
+
+// Whether CG cg's entry of each size given a fingerprint still holds it.
+void CompareFingerprints(Checked& c, const PortraitWrite& w, std::vector<Error>& problems)
+{
+    ChangedEntry e{w.cg, {}, {}};
+    for (int s = 0; s < 3; ++s) {
+        if (!w.expected[s] || !c.targets[s]) continue;
+        const auto size = static_cast<PortraitSize>(s);
+        auto now = FingerprintEntry(c.targets[s]->file, c.targets[s]->tables(), w.cg, size);
+        if (now && *now == *w.expected[s]) continue;
+        e.sizes.push_back(size);
+        if (now) e.found[s] = *now;
+    }
+    if (e.sizes.empty()) return;
+    problems.push_back(MakeError("entry-changed", ChangedText({e})));
+    c.changed.push_back(std::move(e));
 }
 
 Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes, bool writable)
 {
     Checked c;
     for (int s = 0; s < 3; ++s) {
-        auto t = OpenTarget(paths[s], writable);
-        if (!t) {
-            c.errors.push_back(t.error());
-            continue;
-        }
-        c.targets[s] = std::move(*t);
-    }
-    for (int s = 0; s < 3; ++s) {
+        auto t = Target::Open(paths[s], static_cast<PortraitSize>(s), writable);
+        if (!t) c.fileProblems.push_back(t.error());
+        else c.targets[s].emplace(std::move(*t));
         c.regions[s].assign(writes.size(), std::nullopt);
         c.repeats[s].assign(writes.size(), false);
     }
+    c.problems.resize(writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const PortraitWrite& w = writes[i];
+        std::vector<Error>& problems = c.problems[i];
         for (int s = 0; s < 3; ++s) {
             const auto size = static_cast<PortraitSize>(s);
             if (w.pictures[s])
                 if (auto ok = CheckPictureSize(size, *w.pictures[s]); !ok)
-                    c.errors.push_back(MakeError(ok.error().tag, "CG " + Num(w.cg) + "：" + ok.error().message));
+                    problems.push_back(MakeError(ok.error().tag, "CG " + Num(w.cg) + "：" + ok.error().message));
             if (!c.targets[s]) continue;
             if (w.pictures[s]) {
-                auto region = EntryWriteRegion(*c.targets[s], w.cg, size);
-                if (!region) c.errors.push_back(region.error());
+                auto region = c.targets[s]->structure().writeRegion(c.targets[s]->file, w.cg, size);
+                if (!region) problems.push_back(region.error());
                 else c.regions[s][i] = *region;
-            } else {
+            } else if (!c.targets[s]->structure().has(w.cg)) {
                 // Every portrait must exist in all three files, even where a size stays as it is.
-                const LibraryHeader& hd = c.targets[s]->tables.header;
-                if (w.cg < 0 || w.cg >= hd.entryCount || w.cg >= hd.sizeCount)
-                    c.errors.push_back(MakeError("cg-out-of-range", std::string(kSizeNames[s]) + " 库中没有 CG " +
-                                                                        Num(w.cg) + "：" + paths[s]));
+                problems.push_back(MakeError("cg-out-of-range", std::string(SizeLetter(size)) + " 库中没有 CG " + Num(w.cg) + "：" + paths[s]));
             }
         }
+        CompareFingerprints(c, w, problems);
     }
     // Two writes into one shared entry: the same pixels are written once, different ones refused.
     for (int s = 0; s < 3; ++s) {
@@ -284,13 +221,11 @@ Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes
             if (MakePayloadGrid(size, *a.pictures[s]) == MakePayloadGrid(size, *writes[i].pictures[s])) {
                 c.repeats[s][i] = true;
             } else {
-                c.errors.push_back(MakeError("entry-shared", std::string(kSizeNames[s]) + " 库中的 CG " + Num(a.cg) + " 和 CG " +
-                                                                 Num(writes[i].cg) + " 共用同一条目，不能写入不同的图片：" + paths[s]));
+                c.problems[i].push_back(MakeError("entry-shared", std::string(SizeLetter(size)) + " 库中的 CG " + Num(a.cg) + " 和 CG " +
+                                                                      Num(writes[i].cg) + " 共用同一条目，不能写入不同的图片：" + paths[s]));
             }
         }
     }
-    c.changed = ChangedSince(c, writes);
-    if (!c.changed.empty()) c.errors.insert(c.errors.begin(), ChangedError(c.changed));
     return c;
 }
 
@@ -304,11 +239,11 @@ Error Combine(const std::vector<Error>& errors)
     return MakeError(errors.front().tag, message);
 }
 
-// Adds size s to the others of shared for every CG of members but the written ones.
-void NoteShared(SharedEntry& shared, const std::vector<int>& members, const std::vector<int>& written, int s)
+// Adds size s to the others of shared for every CG of members but the written ones (ascending).
+void NoteShared(SharedEntry& shared, std::span<const int> members, const std::vector<int>& written, int s)
 {
     for (int m : members) {
-        if (std::find(written.begin(), written.end(), m) != written.end()) continue;
+        if (std::binary_search(written.begin(), written.end(), m)) continue;
         auto it = std::find_if(shared.others.begin(), shared.others.end(), [m](const auto& o) { return o.first == m; });
         if (it == shared.others.end()) it = shared.others.insert(shared.others.end(), {m, {}});
         it->second.push_back(static_cast<PortraitSize>(s));
@@ -319,14 +254,38 @@ std::vector<SharedEntry> SharedOf(const Checked& c, const std::vector<PortraitWr
 {
     std::vector<int> written;
     for (const PortraitWrite& w : writes) written.push_back(w.cg);
+    std::sort(written.begin(), written.end());
     std::vector<SharedEntry> out;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         SharedEntry e{writes[i].cg, {}};
         for (int s = 0; s < 3; ++s)
-            if (c.regions[s][i]) NoteShared(e, SharingCgs(*c.targets[s], writes[i].cg), written, s);
+            if (c.regions[s][i]) NoteShared(e, c.targets[s]->structure().sharing(writes[i].cg), written, s);
         if (!e.others.empty()) out.push_back(std::move(e));
     }
     return out;
+}
+
+// The size elements of cgs set to a portrait's width and height, the rest of each as it is: one
+// record per run of neighbouring elements. Nothing else of the size table is written.
+void AddSizeElements(std::vector<JournalRecord>& changes, const std::string& path, const FileStructure& structure,
+                     std::vector<int> cgs, const PortraitDims& d)
+{
+    std::sort(cgs.begin(), cgs.end());
+    cgs.erase(std::unique(cgs.begin(), cgs.end()), cgs.end());
+    const std::vector<uint8_t>& table = structure.tables().sizeTable;
+    for (std::size_t i = 0; i < cgs.size();) {
+        std::size_t j = i + 1;
+        while (j < cgs.size() && cgs[j] == cgs[j - 1] + 1) ++j;
+        const auto from = table.begin() + static_cast<std::ptrdiff_t>(cgs[i]) * kSizeElementSize;
+        JournalRecord r{path, structure.sizeElementPos(cgs[i]), std::vector<uint8_t>(from, from + static_cast<std::ptrdiff_t>(j - i) * kSizeElementSize)};
+        for (std::size_t k = 0; k < j - i; ++k) {
+            uint8_t* e = r.bytes.data() + k * kSizeElementSize;
+            WriteU16(e + kSizeElementHeight, static_cast<uint16_t>(d.height));
+            WriteU16(e + kSizeElementWidth, static_cast<uint16_t>(d.width));
+        }
+        changes.push_back(std::move(r));
+        i = j;
+    }
 }
 
 // The writer's options for a journaled write: the size's hook after each file.
@@ -347,7 +306,7 @@ JournaledWriteOptions JournaledFor(const SetPaths& paths, const WriteOptions& op
 std::string DescribeSizes(const std::vector<PortraitSize>& sizes)
 {
     std::string out;
-    for (PortraitSize size : sizes) out += (out.empty() ? "" : "、") + std::string(kSizeNames[static_cast<int>(size)]);
+    for (PortraitSize size : sizes) out += (out.empty() ? "" : "、") + std::string(SizeLetter(size));
     return out;
 }
 
@@ -356,7 +315,7 @@ std::string DescribeShared(const SharedEntry& shared)
     std::string out;
     for (const auto& [cg, sizes] : shared.others) {
         out += (out.empty() ? "CG " : ", CG ") + Num(cg) + " (";
-        for (std::size_t k = 0; k < sizes.size(); ++k) out += (k ? " " : "") + std::string(kSizeNames[static_cast<int>(sizes[k])]);
+        for (std::size_t k = 0; k < sizes.size(); ++k) out += (k ? " " : "") + std::string(SizeLetter(sizes[k]));
         out += ")";
     }
     return out;
@@ -369,9 +328,11 @@ Result<SetWriter> SetWriter::Open(const SetPaths& paths, const WriteOptions& opt
     return SetWriter(paths, options, std::move(*access));
 }
 
+WritePlan SetWriter::plan(const std::vector<PortraitWrite>& writes) const { return PlanPortraitWrites(paths_, writes); }
+
 std::vector<Error> SetWriter::check(const std::vector<PortraitWrite>& writes) const
 {
-    return CheckAll(paths_, writes, false).errors;
+    return AllProblems(CheckAll(paths_, writes, false));
 }
 
 std::vector<SharedEntry> SetWriter::shared(const std::vector<PortraitWrite>& writes) const
@@ -383,24 +344,25 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
 {
     Checked c = CheckAll(paths_, writes, true);
     if (changed) *changed = c.changed;
-    if (!c.errors.empty()) return Combine(c.errors);
+    if (auto problems = AllProblems(c); !problems.empty()) return Combine(problems);
 
-    // The new bytes: each payload, then each file's size table, rewritten whole.
+    // The new bytes: each payload, and the size elements of the CGs whose entries it fills. The
+    // originals of entries changed for the first time are kept pending, and count only once
+    // the save stands.
     std::vector<JournalRecord> changes;
     std::vector<EncodeJob> encodes;
-    OriginalsStore originals(SetOriginalsFolder(paths_));
+    PendingOriginals originals(SetOriginalsFolder(paths_));
     for (int s = 0; s < 3; ++s) {
         Target& t = *c.targets[s];
         const auto size = static_cast<PortraitSize>(s);
-        const PortraitDims& d = kPortraitDims[s];
-        bool touched = false;
+        std::vector<int> sized;
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (!c.regions[s][i] || c.repeats[s][i]) continue;
             const WriteRegion& region = *c.regions[s][i];
             const Picture& picture = *writes[i].pictures[s];
-            const std::vector<int>& members = SharingCgs(t, writes[i].cg);
+            const std::span<const int> members = t.structure().sharing(writes[i].cg);
             const bool keep = options_.keepOriginals && std::any_of(members.begin(), members.end(), [&](int cg) {
-                                  return !originals.has(paths_[s], cg);
+                                  return !originals.store().has(paths_[s], cg);
                               });
             // What the region holds now: the original to keep, and the blocks whose alpha halves stay.
             std::vector<uint8_t> held;
@@ -410,15 +372,16 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
                     return MakeError("file-unreadable", "读取原有头像数据失败：" + paths_[s]);
             }
             // Encoding again what a block entry shows already would only lose detail.
-            if (region.block && ShowsAlready(t.tables, writes[i].cg, size, picture, held)) continue;
-            if (keep) {
-                for (int cg : members) {
-                    if (originals.has(paths_[s], cg)) continue;
-                    OriginalEntry e{cg, region.begin, held, {}};
-                    std::copy_n(t.tables.sizeTable.begin() + static_cast<std::ptrdiff_t>(cg) * kSizeElementSize,
-                                kSizeElementSize, e.sizeElement.begin());
-                    if (auto kept = originals.keep(paths_[s], e); !kept)
-                        return MakeError(kept.error().tag, "无法保留原始头像，什么都没有写入：" + kept.error().message);
+            if (region.block && ShowsAlready(t.tables(), writes[i].cg, size, picture, held)) continue;
+            for (int cg : members) {
+                if (!keep || originals.store().has(paths_[s], cg)) continue;
+                OriginalEntry e{cg, region.begin, held, {}};
+                std::copy_n(t.tables().sizeTable.begin() + static_cast<std::ptrdiff_t>(cg) * kSizeElementSize, kSizeElementSize,
+                            e.sizeElement.begin());
+                if (auto kept = originals.keep(paths_[s], e); !kept) {
+                    const Error& why = kept.error();
+                    return Retold(why, "无法保留原始头像" + (why.code ? "（" + CauseText(why.code) + "）" : std::string()) +
+                                           "，什么都没有写入：" + why.message);
                 }
             }
             if (region.block) {
@@ -427,15 +390,16 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
             } else {
                 changes.push_back({paths_[s], region.begin, MakePayloadGrid(size, picture)});
             }
-            for (int cg : members) t.tables.setSize(cg, d.width, d.height);
-            touched = true;
+            sized.insert(sized.end(), members.begin(), members.end());
         }
-        if (touched) changes.push_back({paths_[s], t.tables.header.sizeTablePos, t.tables.sizeTable});
+        AddSizeElements(changes, paths_[s], t.structure(), std::move(sized), kPortraitDims[s]);
         t.file.close();
     }
     if (changes.empty()) return Ok();
     EncodeAll(encodes, changes);
-    return WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_));
+    if (auto written = WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_)); !written) return written;
+    originals.commit();
+    return Ok();
 }
 
 Result<RestoreReport> SetWriter::restore(const std::vector<int>& cgs)
@@ -447,12 +411,11 @@ Result<RestoreReport> SetWriter::restore(const std::vector<int>& cgs)
     std::vector<Error> errors;
     std::map<int, SharedEntry> shared;
     for (int s = 0; s < 3; ++s) {
-        auto target = OpenTarget(paths_[s], false);
+        auto target = Target::Open(paths_[s], static_cast<PortraitSize>(s), false);
         if (!target) return target.error();
-        const LibraryTables& tables = target->tables;
+        const FileStructure& structure = target->structure();
         auto sizeElement = [&](int cg, const OriginalEntry& e) {
-            return JournalRecord{paths_[s], tables.header.sizeTablePos + int64_t{cg} * kSizeElementSize,
-                                 std::vector<uint8_t>(e.sizeElement.begin(), e.sizeElement.end())};
+            return JournalRecord{paths_[s], structure.sizeElementPos(cg), std::vector<uint8_t>(e.sizeElement.begin(), e.sizeElement.end())};
         };
         for (int cg : wanted) {
             auto original = store.find(paths_[s], cg);
@@ -470,7 +433,7 @@ Result<RestoreReport> SetWriter::restore(const std::vector<int>& cgs)
             changes.push_back(sizeElement(cg, e));
             // The pixels are those of every CG sharing the entry: their size elements go back too.
             std::vector<int> others;
-            for (int m : SharingCgs(*target, cg)) {
+            for (int m : structure.sharing(cg)) {
                 if (m == cg || std::find(wanted.begin(), wanted.end(), m) != wanted.end()) continue;
                 auto theirs = store.find(paths_[s], m);
                 if (theirs && *theirs && (*theirs)->position == e.position) changes.push_back(sizeElement(m, **theirs));
@@ -494,16 +457,27 @@ Result<RestoreReport> SetWriter::restore(const std::vector<int>& cgs)
     return report;
 }
 
+WritePlan PlanPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
+{
+    Checked c = CheckAll(paths, writes, false);
+    WritePlan plan;
+    plan.fileProblems = c.fileProblems;
+    plan.problems = c.problems;
+    plan.changed = c.changed;
+    if (c.fileProblems.empty()) plan.shared = SharedOf(c, writes);
+    return plan;
+}
+
 std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
 {
     auto access = LockForReading({paths.begin(), paths.end()});
     if (!access) return {access.error()};
-    return CheckAll(paths, writes, false).errors;
+    return AllProblems(CheckAll(paths, writes, false));
 }
 
 std::vector<SharedEntry> SharedEntries(const SetPaths& paths, const std::vector<PortraitWrite>& writes)
 {
-    return SharedOf(CheckAll(paths, writes, false), writes);
+    return PlanPortraitWrites(paths, writes).shared;
 }
 
 Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options,

@@ -6,11 +6,14 @@
 // encoded again (and loses nothing) when only another size changed.
 //
 // All-or-nothing: the writer holds the set's exclusive lock from its checks until its journal is
-// gone. Every check (CG number inside the tables of all three files, the payload of the entry's
-// kind inside the file and clear of the tables and of every other entry's header and payload,
-// each file writable) runs on what the files hold under that lock, before the first byte is written.
-// The bytes to be overwritten go to the journal beside the set first; the journal is removed
-// once all three files are flushed.
+// gone. Every check (each file's structure undamaged, see file_structure.h; the CG number inside
+// the tables of all three files; the payload of the entry's kind inside the file and clear of the
+// header, the tables and every other entry's header and payload; each file writable) runs on what
+// the files hold under that lock, before the first byte is written. A write changes the payloads
+// and the size elements of the CGs whose entries it fills, nothing else. The bytes to be
+// overwritten go to the journal beside the set first; the journal is removed once all three files
+// are flushed. The first original of a changed entry is kept pending before that, and counts
+// only once the save stands (see originals_store.h).
 //
 // A save compares before it swaps: a write may carry, per size, the fingerprint of what its
 // caller read (Library::fingerprint under the set's shared lock, see entry_fingerprint.h). The
@@ -73,6 +76,17 @@ struct SharedEntry {
     std::vector<std::pair<int, std::vector<PortraitSize>>> others;  // CG, the sizes it shares
 };
 
+// What a batch would do, checked as its write checks it, under whatever lock the caller holds:
+// the problems of the files (nothing of the batch can be written), every problem of each write
+// (none where it may go ahead), the other CGs the writes change, and the entries that changed
+// since their fingerprints were taken. A dry run and the write itself plan alike.
+struct WritePlan {
+    std::vector<Error> fileProblems;
+    std::vector<std::vector<Error>> problems;  // per write of the batch, in its order
+    std::vector<SharedEntry> shared;           // only writes that share an entry
+    std::vector<ChangedEntry> changed;
+};
+
 struct RestoreReport {
     std::vector<int> restored;        // CG numbers put back (in at least one size)
     std::vector<int> noOriginal;      // asked for, but never changed
@@ -87,6 +101,8 @@ public:
     static Result<SetWriter> Open(const SetPaths& paths, const WriteOptions& options);
 
     bool rolledBack() const { return access_.rolledBack; }
+    // The plan of a batch, as write() will check it.
+    WritePlan plan(const std::vector<PortraitWrite>& writes) const;
     // Every problem of a batch, one per line; nothing written.
     std::vector<Error> check(const std::vector<PortraitWrite>& writes) const;
     // The other CGs each write of the batch changes (only writes that share an entry).
@@ -107,6 +123,8 @@ private:
     SetAccess access_;
 };
 
+// For a caller that holds a lock on the set (a shared one for a dry run): the batch's plan.
+WritePlan PlanPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes);
 // Checks a batch under a shared lock without writing anything: every problem, one per line.
 std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<PortraitWrite>& writes);
 // For a caller that holds a lock on the set: the other CGs each write changes.

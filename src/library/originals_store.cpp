@@ -1,12 +1,16 @@
 #include "library/originals_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
 #include "library/file.h"
+#include "library/format.h"
 #include "library/le.h"
+#include "library/library_reader.h"
 #include "library/record_file.h"
 
 namespace kao::library {
@@ -19,6 +23,7 @@ constexpr char kMagic[8] = {'K', 'A', 'O', 'O', 'R', 'I', 'G', '1'};
 constexpr int64_t kMaxRecordBytes = 1 << 20;
 constexpr char kStoreName[] = "kaoedit-originals";
 constexpr char kMergedSuffix[] = ".merged";
+constexpr char kPendingSuffix[] = ".pending";
 
 Error Damaged(const std::string& path)
 {
@@ -104,6 +109,93 @@ Status OriginalsStore::keep(const std::string& libraryPath, const OriginalEntry&
     fs::create_directories(dir, ec);
     if (ec) return MakeError("originals-unwritable", "无法创建原始头像文件夹：" + dir + "（" + ec.message() + "）");
     return WriteFileAtomically(recordPath(libraryPath, e.cg), OriginalRecordBytes(e));
+}
+
+std::string OriginalsStore::pendingPath(const std::string& libraryPath, int cg) const
+{
+    return fileFolder(libraryPath) + kPendingSuffix + "/" + std::to_string(cg) + ".orig";
+}
+
+Status OriginalsStore::keepPending(const std::string& libraryPath, const OriginalEntry& e)
+{
+    const std::string path = pendingPath(libraryPath, e.cg);
+    std::error_code ec;
+    fs::create_directories(FolderOf(path), ec);
+    if (ec)
+        return SystemError("originals-unwritable", "无法创建原始头像文件夹：" + FolderOf(path) + "（" + CauseText(ec.value()) + "）", ec.value());
+    return WriteFileAtomically(path, OriginalRecordBytes(e));
+}
+
+Status OriginalsStore::commitPending(const std::string& libraryPath, int cg)
+{
+    const std::string pending = pendingPath(libraryPath, cg);
+    const std::string kept = recordPath(libraryPath, cg);
+    std::error_code ec;
+    fs::create_directories(fileFolder(libraryPath), ec);
+    if (ec) return MakeError("originals-unwritable", "无法创建原始头像文件夹：" + fileFolder(libraryPath) + "（" + ec.message() + "）");
+    // The first original of an entry counts: a kept one is never replaced. Every writer of the
+    // store holds the set's exclusive lock, so nothing comes between the look and the rename.
+    if (FileExists(kept)) {
+        discardPending(libraryPath, cg);
+        return Ok();
+    }
+    if (::rename(pending.c_str(), kept.c_str()) != 0) {
+        const int err = errno;
+        return SystemError("originals-unwritable", "无法保留原始头像：" + kept + "（" + CauseText(err) + "）", err);
+    }
+    SyncFolderOf(kept);
+    SyncFolderOf(pending);
+    return Ok();
+}
+
+void OriginalsStore::discardPending(const std::string& libraryPath, int cg) { (void)RemoveFile(pendingPath(libraryPath, cg)); }
+
+Status OriginalsStore::resolvePending(const std::string& libraryPath)
+{
+    std::vector<int> cgs;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fileFolder(libraryPath) + kPendingSuffix, ec))
+        if (auto cg = RecordCg(entry.path().filename().string())) cgs.push_back(*cg);
+    if (cgs.empty()) return Ok();
+    auto file = File::OpenRead(libraryPath);
+    if (!file) return file.error();
+    auto tables = ReadTables(*file);
+    if (!tables) return tables.error();
+    for (int cg : cgs) {
+        const std::string path = pendingPath(libraryPath, cg);
+        auto bytes = ReadWholeFile(path, kMaxRecordBytes);
+        auto record = bytes ? ParseOriginalRecord(*bytes, path) : Result<OriginalEntry>(bytes.error());
+        if (!record || record->cg != cg) {
+            discardPending(libraryPath, cg);  // never committed whole: no save stood on it
+            continue;
+        }
+        std::vector<uint8_t> now(record->payload.size());
+        std::array<uint8_t, kSizeElementSize> element{};
+        const bool held = file->readAt(record->position, now.data(), now.size()) && now == record->payload &&
+                          file->readAt(tables->header.sizeTablePos + int64_t{cg} * kSizeElementSize, element.data(), element.size()) &&
+                          element == record->sizeElement;
+        if (held) discardPending(libraryPath, cg);
+        else if (auto s = commitPending(libraryPath, cg); !s) return s;
+    }
+    return Ok();
+}
+
+PendingOriginals::~PendingOriginals()
+{
+    for (const auto& [path, cg] : pending_) store_.discardPending(path, cg);
+}
+
+Status PendingOriginals::keep(const std::string& libraryPath, const OriginalEntry& entry)
+{
+    if (auto s = store_.keepPending(libraryPath, entry); !s) return s;
+    pending_.emplace_back(libraryPath, entry.cg);
+    return Ok();
+}
+
+void PendingOriginals::commit()
+{
+    for (const auto& [path, cg] : pending_) (void)store_.commitPending(path, cg);
+    pending_.clear();
 }
 
 Result<std::optional<OriginalEntry>> OriginalsStore::find(const std::string& libraryPath, int cg) const

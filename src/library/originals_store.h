@@ -11,6 +11,12 @@
 // its payload, at the same length. Records are written whole and
 // renamed into place, and never rewritten; a record's age is its file's modification time.
 //
+// A save keeps its originals pending first, as <folder of the set>/kaoedit-originals/<library
+// file name>.pending/<cg>.orig (invisible to has(), find() and kept()), and makes them kept
+// records only once its bytes are on disk; a save that fails removes them. One found later was
+// left by a save that ended on the way: it is kept where the entry no longer holds its bytes
+// (the save stood), and removed where it does (the save never happened, or was rolled back).
+//
 // Earlier versions kept a store in each program folder: <program folder>/originals/<library
 // file name>-<16 hex digits>/ with source.txt naming the library file. Such a store is merged
 // in once (the older record of an entry wins) and its folder renamed to end in ".merged".
@@ -51,7 +57,17 @@ public:
     // The CG numbers with a kept original, ascending.
     std::vector<int> kept(const std::string& libraryPath) const;
 
+    // The pending side of the store, for a save that has not yet committed.
+    Status keepPending(const std::string& libraryPath, const OriginalEntry& entry);
+    // Makes a pending record a kept one, unless an original of that CG is kept already.
+    Status commitPending(const std::string& libraryPath, int cg);
+    void discardPending(const std::string& libraryPath, int cg);
+    // For the holder of the set's exclusive lock, once every journal is rolled back: decides
+    // every pending record of libraryPath by what the file holds now.
+    Status resolvePending(const std::string& libraryPath);
+
     std::string recordPath(const std::string& libraryPath, int cg) const;
+    std::string pendingPath(const std::string& libraryPath, int cg) const;
     // The folder that holds the records of one library file.
     std::string fileFolder(const std::string& libraryPath) const;
 
@@ -62,6 +78,25 @@ public:
 
 private:
     std::string folder_;
+};
+
+// The originals one save keeps: pending until commit(), removed if the save goes without it.
+class PendingOriginals {
+public:
+    explicit PendingOriginals(std::string storeFolder) : store_(std::move(storeFolder)) {}
+    PendingOriginals(const PendingOriginals&) = delete;
+    PendingOriginals& operator=(const PendingOriginals&) = delete;
+    ~PendingOriginals();
+
+    const OriginalsStore& store() const { return store_; }
+    Status keep(const std::string& libraryPath, const OriginalEntry& entry);
+    // The save stands: every pending record becomes a kept one. One that cannot is left
+    // pending for the next writer to resolve.
+    void commit();
+
+private:
+    OriginalsStore store_;
+    std::vector<std::pair<std::string, int>> pending_;
 };
 
 }  // namespace kao::library

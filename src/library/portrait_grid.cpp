@@ -9,11 +9,10 @@ namespace kao::library {
 
 Status CheckPictureSize(PortraitSize size, const Picture& picture)
 {
-    static const char* const kNames[3] = {"L", "M", "S"};
     const PortraitDims& d = kPortraitDims[static_cast<int>(size)];
     if (picture.width != d.width || picture.height != d.height ||
         picture.pixels.size() != static_cast<std::size_t>(d.width) * d.height * 4)
-        return MakeError("picture-size", std::string(kNames[static_cast<int>(size)]) + " 图片尺寸为 " +
+        return MakeError("picture-size", std::string(SizeLetter(size)) + " 图片尺寸为 " +
                                              std::to_string(picture.width) + "×" + std::to_string(picture.height) +
                                              "，应为 " + std::to_string(d.width) + "×" + std::to_string(d.height));
     return Ok();

@@ -109,8 +109,11 @@ Result<SetAccess> LockSetForWriting(const SetPaths& paths, const AccessOptions& 
     }
     RemoveUnnamedJournals(SetJournalPath(paths));
 
+    // Originals an interrupted save kept pending: its bytes are back or stand by now.
+    OriginalsStore store(SetOriginalsFolder(paths));
+    for (const std::string& file : paths)
+        if (auto resolved = store.resolvePending(file); !resolved) return resolved.error();
     if (!options.legacyOriginals.empty()) {
-        OriginalsStore store(SetOriginalsFolder(paths));
         for (const std::string& file : paths)
             if (auto merged = store.mergeLegacy(options.legacyOriginals, file); !merged) return merged.error();
     }

@@ -139,7 +139,7 @@ int CmdImportSet(const Arguments& a, Io& io)
     for (const auto& [cg, reasons] : plan->refused) io.out << "refused CG " << cg << ": " << reasons << '\n';
     const bool blocked = !plan->refused.empty() && !a.has("force-valid");
     const bool write = !dryRun && !blocked && !plan->writes.empty();
-    const auto shared = library::SharedEntries(target->paths, plan->writes);
+    const auto& shared = plan->shared;
     // Lines say "write" only for what was written.
     if (write)
         if (auto s = writer->write(plan->writes); !s) return Report(io, s.error());

@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "library/library_reader.h"
@@ -36,106 +37,159 @@ struct SetReader {
 
 }  // namespace
 
-Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress)
+namespace {
+
+// The pictures of an import folder per CG: <cg>_<L|M|S>.<any suffix>, letter case aside. Every
+// entry of the folder is looked at, so that what is named like a picture but is none, and two
+// pictures for one place, are listed as problems instead of being skipped or chosen between in
+// silence. Only names are kept.
+struct Candidates {
+    std::array<std::string, 3> names;
+    std::vector<std::string> problems;
+};
+
+Result<std::map<int, Candidates>> FolderPictures(const QString& dir)
 {
-    if (!QFileInfo(dir).isDir()) return MakeError("folder-missing", (u"文件夹不存在："_s + dir).toStdString());
-    // <cg>_<L|M|S>.<any suffix>, letter case aside. Every entry of the folder is looked at, so
-    // that what is named like a picture but is none, and two pictures for one place, are
-    // listed as problems instead of being skipped or chosen between in silence.
     static const QRegularExpression pattern(u"^(\\d{1,6})_([LMS])\\.[^.]+$"_s, QRegularExpression::CaseInsensitiveOption);
-    struct Candidates {
-        std::array<QString, 3> paths;
-        std::vector<std::string> problems;
+    struct Found {
+        std::string name;
+        int cg;
+        std::size_t size;
+        bool regular;
+        bool operator<(const Found& o) const { return name < o.name; }
     };
-    std::map<int, Candidates> files;
+    std::vector<Found> found;
     std::error_code ec;
-    std::vector<std::filesystem::directory_entry> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir).toStdString(), ec)) entries.push_back(entry);
-    if (ec) return MakeError("folder-unreadable", (u"无法读取文件夹："_s + dir).toStdString());
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) {
+    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir).toStdString(), ec)) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
         const auto m = pattern.match(name);
         if (!m.hasMatch()) continue;
-        const auto s = static_cast<std::size_t>(QStringLiteral("LMS").indexOf(m.captured(2).toUpper()));
-        Candidates& c = files[m.captured(1).toInt()];
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError)) {  // follows links: a dangling one is no file either
-            c.problems.push_back(name.toStdString() + " 不是普通文件（文件夹、管道、设备或失效的链接）");
-            continue;
-        }
-        if (!c.paths[s].isEmpty()) {
-            c.problems.push_back(QFileInfo(c.paths[s]).fileName().toStdString() + " 和 " + name.toStdString() +
-                                 " 是同一个 CG 同一尺寸的两个图片，不知道该用哪一个");
-            continue;
-        }
-        c.paths[s] = QDir(dir).filePath(name);
+        found.push_back({name.toStdString(), m.captured(1).toInt(),
+                         static_cast<std::size_t>(QStringLiteral("LMS").indexOf(m.captured(2).toUpper())),
+                         entry.is_regular_file(typeError)});  // follows links: a dangling one is no file either
     }
-    SetReader probe(paths);
-    if (!probe.status) return probe.status.error();
+    if (ec) return MakeError("folder-unreadable", (u"无法读取文件夹："_s + dir).toStdString());
+    std::sort(found.begin(), found.end());
+    std::map<int, Candidates> files;
+    for (const Found& f : found) {
+        Candidates& c = files[f.cg];
+        if (!f.regular) {
+            c.problems.push_back(f.name + " 不是普通文件（文件夹、管道、设备或失效的链接）");
+            continue;
+        }
+        if (!c.names[f.size].empty()) {
+            c.problems.push_back(c.names[f.size] + " 和 " + f.name + " 是同一个 CG 同一尺寸的两个图片，不知道该用哪一个");
+            continue;
+        }
+        c.names[f.size] = f.name;
+    }
+    return files;
+}
 
-    struct Checked {
+}  // namespace
+
+Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress)
+{
+    if (!QFileInfo(dir).isDir()) return MakeError("folder-missing", (u"文件夹不存在："_s + dir).toStdString());
+    auto folder = FolderPictures(dir);
+    if (!folder) return folder.error();
+    if (auto opened = SetReader(paths).status; !opened) return opened.error();
+
+    // Each CG's pictures read and compared with what the set shows, on every core; only what a
+    // CG brings (a write or its problems) is kept, not the CG itself.
+    struct Outcome {
         int cg = 0;
         library::PortraitWrite write;
         std::string changed;
         std::string encoded;
-        std::vector<std::string> problems;
+        std::string problems;
     };
-    std::vector<Checked> checked(files.size());
-    std::vector<std::pair<int, Candidates>> work(files.begin(), files.end());
+    const std::vector<std::pair<const int, Candidates>*> work = [&] {
+        std::vector<std::pair<const int, Candidates>*> w;
+        w.reserve(folder->size());
+        for (auto& entry : *folder) w.push_back(&entry);
+        return w;
+    }();
+    std::mutex collecting;
+    std::vector<Outcome> outcomes;  // CGs with a change or a problem
+    std::vector<int> unchanged;
     const int workers = DefaultWorkers();
     std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
     ParallelFor(static_cast<int>(work.size()), workers, [&](int i, int w) {
         auto& reader = readers[static_cast<std::size_t>(w)];
         if (!reader) reader.emplace(paths);
-        Checked& c = checked[static_cast<std::size_t>(i)];
-        c.cg = work[static_cast<std::size_t>(i)].first;
-        c.problems = work[static_cast<std::size_t>(i)].second.problems;
-        c.write.cg = c.cg;
+        const auto& [cg, candidates] = *work[static_cast<std::size_t>(i)];
+        Outcome o;
+        o.cg = cg;
+        o.write.cg = cg;
+        std::vector<std::string> problems = candidates.problems;
         library::PixelGrid grid;
         for (int s = 0; s < 3; ++s) {
             const auto& header = reader->files[s].tables().header;
-            if (c.cg >= header.entryCount || c.cg >= header.sizeCount)
-                c.problems.push_back(std::string(kSizeLetters[s]) + " 库中没有这个 CG");
+            if (cg >= header.entryCount || cg >= header.sizeCount) problems.push_back(std::string(kSizeLetters[s]) + " 库中没有这个 CG");
         }
         for (int s = 0; s < 3; ++s) {
-            const QString& path = work[static_cast<std::size_t>(i)].second.paths[static_cast<std::size_t>(s)];
-            if (path.isEmpty()) continue;
-            const std::string file = QFileInfo(path).fileName().toStdString();
-            auto image = picture::LoadPicture(path);
+            const std::string& file = candidates.names[static_cast<std::size_t>(s)];
+            if (file.empty()) continue;
+            auto image = picture::LoadPicture(QDir(dir).filePath(QString::fromStdString(file)));
             if (!image) {
-                c.problems.push_back(file + " 无法读取：" + image.error().message);
+                problems.push_back(file + " 无法读取：" + image.error().message);
                 continue;
             }
             library::Picture pic = picture::PictureFromImage(*image);
             if (auto ok = library::CheckPictureSize(static_cast<PortraitSize>(s), pic); !ok) {
-                c.problems.push_back(file + "：" + ok.error().message);
+                problems.push_back(file + "：" + ok.error().message);
                 continue;
             }
             // A picture that shows what the set already shows changes nothing.
-            if (reader->files[s].read(c.cg, grid) && library::VisiblePixels(grid) == pic.pixels) continue;
-            auto entry = reader->files[s].entry(c.cg);
+            if (reader->files[s].read(cg, grid) && library::VisiblePixels(grid) == pic.pixels) continue;
+            auto entry = reader->files[s].entry(cg);
             if (entry && entry->payload == library::PayloadKind::Block)
-                c.encoded += std::string(c.encoded.empty() ? "" : " ") + kSizeLetters[s];
-            c.changed += std::string(c.changed.empty() ? "" : " ") + kSizeLetters[s];
-            c.write.pictures[static_cast<std::size_t>(s)] = std::move(pic);
+                o.encoded += std::string(o.encoded.empty() ? "" : " ") + kSizeLetters[s];
+            o.changed += std::string(o.changed.empty() ? "" : " ") + kSizeLetters[s];
+            o.write.pictures[static_cast<std::size_t>(s)] = std::move(pic);
         }
+        for (const auto& p : problems) o.problems += (o.problems.empty() ? "" : "; ") + p;
+        std::lock_guard lock(collecting);
+        if (o.problems.empty() && o.changed.empty()) unchanged.push_back(cg);
+        else outcomes.push_back(std::move(o));
     }, progress);
+    std::sort(unchanged.begin(), unchanged.end());
+    std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.cg < b.cg; });
+
+    // The writer's own checks of every write, as the write will run them: what it would refuse
+    // is refused here, so that a dry run never promises what the write refuses.
+    std::vector<library::PortraitWrite> writes;
+    std::vector<std::size_t> writeOf;
+    for (std::size_t k = 0; k < outcomes.size(); ++k)
+        if (outcomes[k].problems.empty()) {
+            writes.push_back(std::move(outcomes[k].write));
+            writeOf.push_back(k);
+        }
+    library::WritePlan checked = library::PlanPortraitWrites(paths, writes);
+    if (!checked.fileProblems.empty()) return checked.fileProblems.front();
+    bool refusedMore = false;
+    for (std::size_t j = 0; j < writes.size(); ++j)
+        for (const Error& e : checked.problems[j]) {
+            std::string& p = outcomes[writeOf[j]].problems;
+            p += (p.empty() ? "" : "; ") + e.message;
+            refusedMore = true;
+        }
 
     ImportPlan plan;
-    for (Checked& c : checked) {
-        if (!c.problems.empty()) {
-            std::string reasons;
-            for (const auto& p : c.problems) reasons += (reasons.empty() ? "" : "; ") + p;
-            plan.refused.emplace_back(c.cg, reasons);
-        } else if (c.changed.empty()) {
-            plan.unchanged.push_back(c.cg);
-        } else {
-            plan.changes.push_back("CG " + std::to_string(c.cg) + ": " + c.changed);
-            plan.encodes.push_back(c.encoded.empty() ? std::string() : "CG " + std::to_string(c.cg) + ": " + c.encoded);
-            plan.writes.push_back(std::move(c.write));
+    plan.unchanged = std::move(unchanged);
+    for (std::size_t j = 0; j < writes.size(); ++j) outcomes[writeOf[j]].write = std::move(writes[j]);
+    for (Outcome& o : outcomes) {
+        if (!o.problems.empty()) {
+            plan.refused.emplace_back(o.cg, std::move(o.problems));
+            continue;
         }
+        plan.changes.push_back("CG " + std::to_string(o.cg) + ": " + o.changed);
+        plan.encodes.push_back(o.encoded.empty() ? std::string() : "CG " + std::to_string(o.cg) + ": " + o.encoded);
+        plan.writes.push_back(std::move(o.write));
     }
+    plan.shared = refusedMore ? library::PlanPortraitWrites(paths, plan.writes).shared : std::move(checked.shared);
     return plan;
 }
 

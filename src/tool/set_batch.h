@@ -20,12 +20,15 @@ struct ImportPlan {
                                                         // into block entries, encoded; else empty
     std::vector<int> unchanged;                         // every picture equals what the set shows
     std::vector<std::pair<int, std::string>> refused;   // CG and every reason
+    std::vector<library::SharedEntry> shared;           // the other CGs the writes change
 };
 
 // Reads every <cg>_L/M/S picture of the folder (any format Qt reads) and checks it: readable,
-// the exact size, the CG inside all three files. A size without a picture, and a picture equal to
-// what the set shows (decoded, for a block entry), stay as they are; a changed picture for a
-// block entry is encoded by the writer.
+// the exact size, the CG inside all three files, and then every write as the writer checks it
+// (the entry's place in each file, shared entries). A size without a picture, and a picture equal
+// to what the set shows (decoded, for a block entry), stay as they are; a changed picture for a
+// block entry is encoded by the writer. For a caller that holds the set's lock: a dry run plans
+// under a shared one, a write under the exclusive one it then writes under, so both plan alike.
 Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress = {});
 
 }  // namespace kao::tool

@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <fstream>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "library/corner_mask.h"
+#include "library/entry_region.h"
 #include "library/format.h"
 #include "library/journal.h"
 #include "library/kept_originals.h"
@@ -383,6 +387,89 @@ TEST(BlockWrite, SizesThatShowTheirPictureAlreadyAreNotEncodedAgain)
     EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 }
 
+// Puts bytes over a file of the same length, in place.
+void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    File f = std::move(*File::OpenReadWrite(path));
+    ASSERT_TRUE(f.writeAt(0, bytes.data(), bytes.size()));
+}
+
+// Single-bit flips of a header's table positions and entry count, as a failing disk or a careless
+// tool leaves them. Whatever a write then does, it changes no byte outside the entry's own payload
+// and size element as the undamaged file has them; a file whose tables overlap each other, the
+// header or an entry is refused as damaged, naming the file.
+TEST(DamagedHeader, NoWriteChangesAByteOutsideItsOwnEntryWhateverBitIsFlipped)
+{
+    TempDir dir;
+    // Twelve entries (clearing bit 2 of EntryCount leaves CG 4 inside a table clear of
+    // everything), mostly small block ones, so that the files stay small.
+    const uint16_t b = kBlockKind;
+    const SetPaths paths = MakeSet(dir, {kRaw, b, b, b, kRaw, b, kRaw, b, b, b, b, kRaw});
+    constexpr int kCg = 4;
+    const Snapshot pristine(paths);
+    std::array<std::vector<bool>, 3> allowed;
+    for (int s = 0; s < 3; ++s) {
+        File f = std::move(*File::OpenRead(paths[s]));
+        const LibraryTables t = *ReadTables(f);
+        uint8_t header[kEntryHeaderSize];
+        ASSERT_TRUE(f.readAt(t.entryPos[kCg], header, sizeof header));
+        const WriteRegion payload = PayloadRegion(header, t.entryPos[kCg], static_cast<PortraitSize>(s));
+        allowed[s].assign(pristine.files[s].size(), false);
+        std::fill(allowed[s].begin() + payload.begin, allowed[s].begin() + payload.end(), true);
+        const int64_t element = t.header.sizeTablePos + int64_t{kCg} * kSizeElementSize;
+        std::fill(allowed[s].begin() + element, allowed[s].begin() + element + kSizeElementSize, true);
+    }
+    const std::pair<const char*, int64_t> fields[] = {
+        {"EntryCount", kHeaderEntryCount}, {"OffsetTablePos", kHeaderOffsetTablePos}, {"SizeTablePos", kHeaderSizeTablePos}};
+    WriteOptions options;
+    options.flush = false;
+    options.keepOriginals = false;
+    int written = 0, damaged = 0;
+    Snapshot now = pristine;
+    for (int s = 0; s < 3; ++s)
+        for (const auto& [field, offset] : fields)
+            for (int bit = 0; bit < 32; ++bit) {
+                const std::string name = std::string(SizeLetter(static_cast<PortraitSize>(s))) + " " + field + " bit " + std::to_string(bit);
+                Snapshot before = pristine;
+                before.files[s][static_cast<std::size_t>(offset + bit / 8)] ^= static_cast<uint8_t>(1 << (bit % 8));
+                for (int i = 0; i < 3; ++i)
+                    if (now.files[i] != before.files[i]) WriteWhole(paths[i], before.files[i]);
+                const Status saved = WritePortraits(paths, kCg, PatternPortrait(9), options);
+                const Snapshot after(paths);
+                now = after;
+                if (!saved) {
+                    for (int i = 0; i < 3; ++i) ASSERT_EQ(after.files[i], before.files[i]) << name << ": refused, yet file " << i << " changed";
+                    if (saved.error().tag == "library-damaged") {
+                        ++damaged;
+                        EXPECT_NE(saved.error().message.find("库文件已损坏："), std::string::npos) << name << ": " << saved.error().message;
+                        EXPECT_NE(saved.error().message.find(paths[s]), std::string::npos) << name << ": the file is named";
+                    }
+                    continue;
+                }
+                ++written;
+                for (int i = 0; i < 3; ++i) {
+                    ASSERT_EQ(after.files[i].size(), before.files[i].size()) << name;
+                    for (auto at = std::mismatch(before.files[i].begin(), before.files[i].end(), after.files[i].begin());
+                         at.first != before.files[i].end(); at = std::mismatch(at.first + 1, before.files[i].end(), at.second + 1)) {
+                        const auto j = static_cast<std::size_t>(at.first - before.files[i].begin());
+                        ASSERT_TRUE(allowed[i][j]) << name << ": file " << i << " byte " << j << " lies outside CG " << kCg
+                                                   << "'s payload and size element";
+                    }
+                }
+            }
+    EXPECT_GT(written, 0) << "flips that leave the tables clear of everything still take a write";
+    EXPECT_GT(damaged, 0);
+
+    // The size table moved by 16384 bytes into CG 0's entry, as one flip of SizeTablePos does.
+    for (int i = 0; i < 3; ++i) WriteWhole(paths[i], pristine.files[i]);
+    std::vector<uint8_t> moved = pristine.files[2];
+    moved[kHeaderSizeTablePos + 1] ^= 0x40;
+    WriteWhole(paths[2], moved);
+    const Status saved = WritePortraits(paths, kCg, PatternPortrait(9), options);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message, "库文件已损坏：尺寸表与 CG 0 的条目重叠：" + paths[2]);
+}
+
 // The fingerprints of CG cg's three sizes, read as a reader reads them: under the shared lock.
 std::array<std::optional<EntryFingerprint>, 3> Fingerprints(const SetPaths& paths, int cg)
 {
@@ -602,6 +689,153 @@ std::vector<std::string> Kept(const SetPaths& paths)
     std::vector<std::string> rows;
     for (const KeptOriginal& k : *kept) rows.push_back(std::to_string(k.cg) + (k.inPlace ? " in place" : " changed"));
     return rows;
+}
+
+// Every file in the set's originals store, kept or pending.
+std::vector<std::string> StoreFiles(const SetPaths& paths)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(SetOriginalsFolder(paths), ec))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    return files;
+}
+
+// Originals count only for a save that stands. One that runs out of room (a file-size limit, in
+// a child process) or is killed on its way keeps none, so that neither a restore nor the list of
+// changed portraits names a portrait that was never changed.
+TEST(Originals, OnlyASaveThatStandsKeepsItsOriginals)
+{
+    struct Case {
+        const char* name;
+        long long fileSizeLimit;  // -1: none
+        bool killAfterL;
+    };
+    const Case cases[] = {
+        {"no room for the journal, after the originals", 300'000, false},
+        {"no room for the original of L", 100'000, false},
+        {"killed between writing L and M", -1, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
+        const Snapshot pristine(paths);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            if (c.fileSizeLimit > 0) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{static_cast<rlim_t>(c.fileSizeLimit), static_cast<rlim_t>(c.fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            WriteOptions options;
+            if (c.killAfterL)
+                options.afterSize = [](PortraitSize size) {
+                    if (size == PortraitSize::L) ::raise(SIGKILL);
+                };
+            ::_exit(WritePortraits(paths, 1, PatternPortrait(77), options) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (c.killAfterL) {
+            EXPECT_TRUE(WIFSIGNALED(status)) << c.name;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << ": the save failed";
+            EXPECT_EQ(StoreFiles(paths), std::vector<std::string>{}) << c.name << ": nothing left behind";
+        }
+        auto rolled = RollBackInterruptedSaves(paths, {});
+        ASSERT_TRUE(rolled) << c.name << ": " << rolled.error().message;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), pristine.files[i]) << c.name << ": file " << i;
+        EXPECT_EQ(StoreFiles(paths), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(KeptOriginals(paths), std::vector<int>{}) << c.name;
+        auto restored = RestoreOriginals(paths, {1}, {});
+        ASSERT_TRUE(restored) << c.name << ": " << restored.error().message;
+        EXPECT_EQ(restored->restored, std::vector<int>{}) << c.name;
+        EXPECT_EQ(restored->noOriginal, std::vector<int>{1}) << c.name;
+    }
+
+    // A save that ended once its bytes stood, its originals still pending: they are kept.
+    TempDir dir;
+    const SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
+    const Snapshot pristine(paths);
+    std::array<OriginalEntry, 3> originals;
+    for (int s = 0; s < 3; ++s) {
+        File f = std::move(*File::OpenRead(paths[s]));
+        const LibraryTables t = *ReadTables(f);
+        uint8_t header[kEntryHeaderSize];
+        ASSERT_TRUE(f.readAt(t.entryPos[1], header, sizeof header));
+        const WriteRegion region = PayloadRegion(header, t.entryPos[1], static_cast<PortraitSize>(s));
+        originals[s] = {1, region.begin, std::vector<uint8_t>(static_cast<std::size_t>(region.bytes)), {}};
+        ASSERT_TRUE(f.readAt(region.begin, originals[s].payload.data(), originals[s].payload.size()));
+        std::copy_n(t.sizeTable.begin() + kSizeElementSize, kSizeElementSize, originals[s].sizeElement.begin());
+    }
+    WriteOptions noOriginals;
+    noOriginals.keepOriginals = false;
+    ASSERT_TRUE(WritePortraits(paths, 1, PatternPortrait(77), noOriginals));
+    OriginalsStore store(SetOriginalsFolder(paths));
+    for (int s = 0; s < 3; ++s) ASSERT_TRUE(store.keepPending(paths[s], originals[s]));
+    EXPECT_EQ(KeptOriginals(paths), std::vector<int>{}) << "pending until a writer looks";
+    ASSERT_TRUE(RollBackInterruptedSaves(paths, {}));
+    EXPECT_EQ(KeptOriginals(paths), std::vector<int>{1});
+    ASSERT_TRUE(RestoreOriginals(paths, {1}, {}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), pristine.files[i]) << "file " << i;
+}
+
+// A small file system of its own (root only: mounting needs it), unmounted when it goes.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& folder) : folder_(folder)
+    {
+        std::filesystem::create_directories(folder);
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4m") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Fills the file system up to `free` bytes.
+    void leave(int64_t free) const
+    {
+        struct statvfs st {};
+        ASSERT_EQ(::statvfs(folder_.c_str(), &st), 0);
+        const int64_t room = static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+        std::ofstream filler(folder_ + "/filler", std::ios::binary);
+        const std::vector<char> block(4096, 1);
+        for (int64_t left = room - free; left > 0; left -= static_cast<int64_t>(block.size())) filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// A full disk: the save says so ("磁盘空间不足"), writes nothing and keeps no original.
+TEST(Originals, FullDiskNamesItsCauseAndKeepsNoOriginal)
+{
+    const std::pair<const char*, int64_t> cases[] = {{"no room for the original of L", 150'000},
+                                                     {"no room for the journal", 400'000}};
+    for (const auto& [name, free] : cases) {
+        TempDir dir;
+        const SmallFileSystem fs(dir.path("fs"));
+        if (!fs.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+        std::filesystem::create_directories(dir.path("fs/set"));
+        SetPaths paths = MakeSet(dir, {kRaw, kRaw, kRaw});
+        for (std::string& p : paths) {
+            const std::string moved = dir.path("fs/set/" + NameOf(p));
+            std::filesystem::copy_file(p, moved);
+            p = moved;
+        }
+        fs.leave(free);
+        const Snapshot before(paths);
+        const Status saved = WritePortraits(paths, 1, PatternPortrait(4), {});
+        ASSERT_FALSE(saved) << name;
+        EXPECT_NE(saved.error().message.find("磁盘空间不足"), std::string::npos) << name << ": " << saved.error().message;
+        EXPECT_NE(saved.error().message.find("什么都没有写入"), std::string::npos) << name << ": " << saved.error().message;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << name;
+        EXPECT_EQ(StoreFiles(paths), std::vector<std::string>{}) << name;
+        EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths))) << name;
+    }
 }
 
 TEST(Originals, ListingTellsChangedFromRestoredPortraits)

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -160,6 +162,114 @@ TEST(Writers, SaveWithFingerprintsReadBeforeAnotherProcessWroteIsRefused)
     EXPECT_EQ(SetBytes(set), afterOther) << "every byte as the other process wrote it";
     EXPECT_TRUE(inst.shows(3, 44));
     EXPECT_TRUE(inst.leftovers().empty());
+}
+
+// The CG numbers of the output lines that start with `start` ("refused CG ", "write CG ").
+std::vector<int> CgsOfLines(const std::string& out, const std::string& start)
+{
+    std::vector<int> cgs;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0) cgs.push_back(std::stoi(line.substr(start.size())));
+    return cgs;
+}
+
+void SetEntryPos(const std::string& file, int cg, int64_t pos)
+{
+    library::File f = std::move(*library::File::OpenReadWrite(file));
+    const auto tables = *library::ReadTables(f);
+    uint8_t bytes[4];
+    library::WriteU32(bytes, static_cast<uint32_t>(pos));
+    ASSERT_TRUE(f.writeAt(tables.header.offsetTablePos + int64_t{cg} * library::kOffsetElementSize, bytes, 4));
+}
+
+int64_t EntryPosOf(const std::string& file, int cg)
+{
+    library::File f = std::move(*library::File::OpenRead(file));
+    return library::ReadTables(f)->entryPos[static_cast<std::size_t>(cg)];
+}
+
+// A dry run runs the write's own checks: on a damaged set it refuses and promises exactly the
+// CGs that the write itself refuses and writes.
+TEST(Writers, DryRunAndWriteAgreeOnEveryCgOfADamagedSet)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const library::SetPaths&)> damage;
+        std::vector<int> refused;  // empty: the whole set is refused
+        int otherPicture = -1;     // a CG given another picture than the others
+    };
+    const Case cases[] = {
+        {"an S offset past the end of the file",
+         [](const library::SetPaths& p) { SetEntryPos(p[2], 5, static_cast<int64_t>(fs::file_size(p[2])) + 100); }, {5}},
+        {"a negative M offset", [](const library::SetPaths& p) { SetEntryPos(p[1], 3, -44); }, {3}},
+        {"an L offset into another entry's pixels",
+         [](const library::SetPaths& p) { SetEntryPos(p[0], 2, EntryPosOf(p[0], 1) + library::kRawPixelsOffset + 1000); }, {1, 2}},
+        {"an S offset whose pixels would run past the end",
+         [](const library::SetPaths& p) { SetEntryPos(p[2], 7, static_cast<int64_t>(fs::file_size(p[2])) - 100); }, {7}},
+        {"two M offsets into one entry, different pictures", [](const library::SetPaths& p) { SetEntryPos(p[1], 6, EntryPosOf(p[1], 4)); },
+         {6}, 6},
+        {"the S size table moved into an entry",
+         [](const library::SetPaths& p) {
+             library::File f = std::move(*library::File::OpenReadWrite(p[2]));
+             uint8_t bytes[4];
+             ASSERT_TRUE(f.readAt(library::kHeaderSizeTablePos, bytes, 4));
+             library::WriteU32(bytes, library::ReadU32(bytes) ^ (1u << 14));
+             ASSERT_TRUE(f.writeAt(library::kHeaderSizeTablePos, bytes, 4));
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        WritersInstallation inst(8);
+        c.damage(inst.mainSet());
+        const std::string folder = inst.pictures("new", {0, 1, 2, 3, 4, 5, 6, 7}, 5);
+        if (c.otherPicture >= 0) inst.pictures("new", {c.otherPicture}, 9);
+        const auto before = SetBytes(inst.mainSet());
+        const std::vector<std::string> args{"import-set", "--home", inst.home(), "--set", "main", folder, "--force-valid"};
+        std::vector<std::string> dryArgs = args;
+        dryArgs.push_back("--dry-run");
+        const ProcessResult dry = RunToolProcess(dryArgs);
+        EXPECT_EQ(SetBytes(inst.mainSet()), before) << c.name << ": a dry run writes nothing";
+        const ProcessResult real = RunToolProcess(args);
+        EXPECT_EQ(dry.status, real.status) << c.name << "\n" << dry.out << dry.err << "\n" << real.out << real.err;
+        EXPECT_EQ(CgsOfLines(dry.out, "refused CG "), CgsOfLines(real.out, "refused CG ")) << c.name;
+        EXPECT_EQ(CgsOfLines(dry.out, "would write CG "), CgsOfLines(real.out, "write CG ")) << c.name;
+        if (c.refused.empty()) {
+            EXPECT_EQ(real.status, 1) << c.name;
+            EXPECT_NE(real.err.find("库文件已损坏"), std::string::npos) << c.name << real.err;
+            EXPECT_EQ(SetBytes(inst.mainSet()), before) << c.name;
+            continue;
+        }
+        ASSERT_EQ(real.status, 0) << c.name << real.err;
+        EXPECT_EQ(CgsOfLines(real.out, "refused CG "), c.refused) << c.name << real.out;
+        for (int cg = 0; cg < 8; ++cg)
+            if (std::find(c.refused.begin(), c.refused.end(), cg) == c.refused.end()) {
+                EXPECT_TRUE(inst.shows(cg, 5)) << c.name << ": CG " << cg << " was promised";
+            }
+        EXPECT_TRUE(inst.leftovers().empty()) << c.name;
+    }
+}
+
+// A save that runs out of room (a file-size limit) says why, writes nothing and keeps no
+// original, so that a restore has nothing to put back.
+TEST(Writers, SaveWithoutRoomSaysWhyAndKeepsNoOriginal)
+{
+    const std::pair<const char*, long long> cases[] = {{"no room for the original of L", 100'000},
+                                                       {"no room for the journal", 300'000}};
+    for (const auto& [name, room] : cases) {
+        WritersInstallation inst(4);
+        const auto pristine = SetBytes(inst.mainSet());
+        const auto files = inst.portraitFiles("p", 9);
+        const ProcessResult r =
+            RunToolProcess({"write", "--home", inst.home(), "--set", "main", "--cg", "2", files[0], files[1], files[2]}, {{}, room});
+        EXPECT_EQ(r.status, 1) << name << r.out;
+        EXPECT_NE(r.err.find("文件超出了大小限制"), std::string::npos) << name << ": the cause is named\n" << r.err;
+        EXPECT_NE(r.err.find("什么都没有写入"), std::string::npos) << name << r.err;
+        EXPECT_EQ(SetBytes(inst.mainSet()), pristine) << name;
+        const ProcessResult restore = RunToolProcess({"restore", "--home", inst.home(), "--set", "main", "--cg", "2"});
+        EXPECT_EQ(restore.out, "restored=0\nunchanged CG 2 (never changed, nothing to restore)\n") << name << restore.err;
+        EXPECT_TRUE(inst.leftovers().empty()) << name;
+    }
 }
 
 // Puts the set into the state an interrupted save leaves: CG 3's L pixels half overwritten, the
@@ -534,14 +644,15 @@ TEST(Writers, SharedEntriesAreNamedAndLinesSayWriteOnlyForWhatWasWritten)
     const ProcessResult dry = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", one, "--dry-run"});
     EXPECT_NE(dry.out.find("would write CG 0: L M S; also changes CG 2 (L M S)\n"), std::string::npos) << dry.out;
 
-    // Different pictures for the two: the plan takes both, the writer refuses the pair, and no
+    // Different pictures for the two: the plan refuses the second, as the writer would, and no
     // line may say it was written.
     const std::string both = inst.pictures("both", {0}, 3);
     inst.pictures("both", {2}, 4);
     const ProcessResult r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", both});
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_EQ(r.out.find("write CG"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("CG 0 和 CG 2"), std::string::npos) << r.err;
+    EXPECT_EQ(CgsOfLines(r.out, "write CG "), std::vector<int>{}) << r.out;
+    EXPECT_NE(r.out.find("refused CG 2: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CG 0 和 CG 2"), std::string::npos) << r.out;
     EXPECT_EQ(SetBytes(inst.mainSet()), before);
 
     const ProcessResult written = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", one});

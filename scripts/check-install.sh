@@ -13,7 +13,7 @@ stage="$build/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 usr="$stage/usr"
-for program in kaotool kaoeditpk kaoedit Set; do
+for program in kaotool kaoeditpk kaoedit kaoedit-settings; do
   [ -x "$usr/bin/$program" ] || { echo "check-install: $program is not installed" >&2; exit 1; }
 done
 for desktop in "$usr"/share/applications/*.desktop; do

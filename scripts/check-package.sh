@@ -44,6 +44,7 @@ done
 
 # lintian: no error; its warnings are listed in the README where they are choices.
 lintian_out=$(lintian --fail-on error "$deb" 2>&1) || { echo "$lintian_out" >&2; fail "lintian found errors"; }
+lintian_out=$(echo "$lintian_out" | grep -v 'running with root privileges' || true)
 echo "check-package: lintian passed${lintian_out:+ with:}"
 [ -z "$lintian_out" ] || echo "$lintian_out" | sed 's/^/  /'
 

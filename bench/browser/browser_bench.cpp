@@ -132,7 +132,7 @@ constexpr int kRow = 0;  // 史实武将①: block-compressed entries in the dem
 // Shows the page again and again; reopen: as the browser did before it kept its files open.
 void ShowCategory(benchmark::State& state, const config::PathSet& paths, bool reopen)
 {
-    browser::PortraitReader reader;
+    portraits::PortraitReader reader;
     browser::BrowserModel model(Edition::Expansion, paths, reader);
     browser::PortraitGrid grid;
     QImage target(grid.size(), QImage::Format_ARGB32_Premultiplied);
@@ -162,7 +162,7 @@ void BM_OpenOnlyLarge(benchmark::State& state) { OpenOnly(state, TheDemo().large
 // Turning between pages ① and ② of 史实武将①, drawn as the window draws them.
 void PageSwitch(benchmark::State& state, bool marks)
 {
-    browser::PortraitReader reader;
+    portraits::PortraitReader reader;
     browser::BrowserModel model(Edition::Expansion, TheChangedDemo().paths, reader);
     model.setMarksShown(marks);
     model.showCategory(kRow);
@@ -195,7 +195,7 @@ void BM_DecodeOnly40M(benchmark::State& state)
 
 void BM_PaintOnly40(benchmark::State& state)
 {
-    browser::PortraitReader reader;
+    portraits::PortraitReader reader;
     browser::BrowserModel model(Edition::Expansion, TheDemo().paths, reader);
     model.showCategory(kRow);
     browser::PortraitGrid grid;
@@ -206,7 +206,7 @@ void BM_PaintOnly40(benchmark::State& state)
 
 void HoverPreview(benchmark::State& state, const config::PathSet& paths, bool reopen)
 {
-    browser::PortraitReader reader;
+    portraits::PortraitReader reader;
     browser::BrowserModel model(Edition::Expansion, paths, reader);
     model.showCategory(kRow);
     browser::PreviewWindow preview;
@@ -236,7 +236,7 @@ void BM_DecodeOnlyLMS(benchmark::State& state)
 
 void BM_PaintOnlyPreview(benchmark::State& state)
 {
-    browser::PortraitReader reader;
+    portraits::PortraitReader reader;
     browser::BrowserModel model(Edition::Expansion, TheDemo().paths, reader);
     model.showCategory(kRow);
     browser::PreviewWindow preview;

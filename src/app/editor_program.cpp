@@ -79,14 +79,14 @@ ProgramHooks DefaultProgramHooks()
 EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
     : edition_(edition),
       hooks_(std::move(hooks)),
-      model_(std::make_unique<browser::BrowserModel>(edition, config::ProgramPaths(), browser::OpenLibrary())),
+      model_(std::make_unique<browser::BrowserModel>(edition, config::ProgramPaths(), portraits::OpenLibrary())),
       browser_(std::make_unique<browser::BrowserWindow>(*model_)),
       choice_(std::make_unique<ChoiceWindow>()),
       host_(std::make_unique<Host>(*this))
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     browser_->setChoiceWindow(choice_.get());
-    browser_->setEditorFactory([this] { return static_cast<browser::PortraitEditor*>(&editorWindow()); });
+    browser_->setEditorFactory([this] { return static_cast<portraits::PortraitEditor*>(&editorWindow()); });
     connect(browser_.get(), &browser::BrowserWindow::scriptSwitched, this, &EditorProgram::switchEditorScript);
     connect(browser_.get(), &browser::BrowserWindow::exitRequested, this, &EditorProgram::exit);
     connect(browser_.get(), &browser::BrowserWindow::settingsToolRequested, this, &EditorProgram::startSettingsTool);
@@ -109,7 +109,7 @@ editor::EditorWindow& EditorProgram::editorWindow()
             tools.stopImaging = [t = *token] { cutter::StopImaging(t); };
         else
             end(1);
-        editorModel_ = std::make_unique<editor::EditorModel>(edition_, config::ProgramPaths(), browser::OpenLibrary());
+        editorModel_ = std::make_unique<editor::EditorModel>(edition_, config::ProgramPaths(), portraits::OpenLibrary());
         editor_ = std::make_unique<editor::EditorWindow>(*editorModel_, *host_, std::move(tools));
         editor_->setScript(browser_->selectedScript());
     }
@@ -134,7 +134,7 @@ void EditorProgram::switchEditorScript(text::Script script)
     editorWindow().switchScript(script);
 }
 
-void EditorProgram::setEditorFactory(std::function<browser::PortraitEditor*()> factory)
+void EditorProgram::setEditorFactory(std::function<portraits::PortraitEditor*()> factory)
 {
     browser_->setEditorFactory(std::move(factory));
 }
@@ -189,7 +189,7 @@ bool EditorProgram::loadBrowser()
     if (names.problem) Dialogs().ShowMessage(browser_.get(), {MessageIcon::Warning, u"提示"_s, Q(names.problem->message)});
     model_->setNames(std::move(names.names));
     model_->resetForLoad();
-    browser::OpenLibrary().open(config::ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
+    portraits::OpenLibrary().open(config::ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
     browser_->selectCategory(0);
     choice_->setGameFound(!config::RegistryGameFolder(edition_).isEmpty());
     choice_->show();

@@ -14,8 +14,11 @@
 namespace kao::browser {
 class BrowserModel;
 class BrowserWindow;
-class PortraitEditor;
 }  // namespace kao::browser
+
+namespace kao::portraits {
+class PortraitEditor;
+}
 
 namespace kao::editor {
 class ChangedPortraits;
@@ -46,7 +49,7 @@ public:
     ~EditorProgram() override;
 
     // The editor window, made at the first portrait handed over (tests put their own in).
-    void setEditorFactory(std::function<browser::PortraitEditor*()> factory);
+    void setEditorFactory(std::function<portraits::PortraitEditor*()> factory);
     // The editor window, made now if it does not exist yet.
     editor::EditorWindow& editorWindow();
     // The list of changed portraits, made now if it does not exist yet.

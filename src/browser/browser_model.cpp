@@ -9,7 +9,7 @@
 
 namespace kao::browser {
 
-BrowserModel::BrowserModel(Edition edition, const config::PathSet& paths, PortraitReader& reader)
+BrowserModel::BrowserModel(Edition edition, const config::PathSet& paths, portraits::PortraitReader& reader)
     : edition_(edition), paths_(paths), reader_(reader), names_(text::BuiltinNames())
 {
 }
@@ -53,7 +53,7 @@ void BrowserModel::setScript(text::Script script)
 
 void BrowserModel::fill(int page)
 {
-    const auto lock = LockForReading({path(PortraitSize::M)});
+    const auto lock = portraits::LockForReading({path(PortraitSize::M)});
     if (lock) reader_.open(path(PortraitSize::M));
     else reader_.close();  // a set that is being written or half-written shows empty cells
     currentPage_ = page;
@@ -90,7 +90,7 @@ const std::vector<int>& BrowserModel::changedCgs()
 
 void BrowserModel::redrawCell(int cell)
 {
-    const auto lock = LockForReading({path(PortraitSize::M)});
+    const auto lock = portraits::LockForReading({path(PortraitSize::M)});
     if (lock) reader_.open(path(PortraitSize::M));
     else reader_.close();
     if (cell < 0 || cell >= game::kCellCount || !cells_[cell].cg) return;
@@ -109,7 +109,7 @@ std::optional<int> BrowserModel::cellCg(int cell) const
 std::array<QImage, 3> BrowserModel::readPortrait(int cg)
 {
     std::array<QImage, 3> pictures;
-    const auto lock = LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)});
+    const auto lock = portraits::LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)});
     if (!lock) return pictures;
     for (int s = 0; s < 3; ++s) {
         const auto size = static_cast<PortraitSize>(s);
@@ -137,7 +137,7 @@ std::optional<std::pair<int, int>> BrowserModel::cellFrom(int cell, int step) co
     return std::pair{offset / game::kCellCount, offset % game::kCellCount};
 }
 
-std::optional<OpenedPortrait> BrowserModel::press(int cell)
+std::optional<portraits::OpenedPortrait> BrowserModel::press(int cell)
 {
     const auto cg = cellCg(cell);
     if (!cg) return std::nullopt;
@@ -145,7 +145,7 @@ std::optional<OpenedPortrait> BrowserModel::press(int cell)
     currentCell_ = cell;
     selectedPortrait_ = *cg;
     selectedSet_ = currentSet();
-    OpenedPortrait p;
+    portraits::OpenedPortrait p;
     p.pictures = readPortrait(*cg);
     p.name = QString::fromStdString(std::string(text::CellName(names_, currentCategory_, *cg)));
     p.set = currentSet();

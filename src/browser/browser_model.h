@@ -13,8 +13,8 @@
 
 #include "config/path_set.h"
 #include "game/category_table.h"
-#include "browser/portrait_editor.h"
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_editor.h"
+#include "portraits/portrait_reader.h"
 #include "library/set_access.h"
 #include "text/names.h"
 #include "text/script.h"
@@ -52,7 +52,7 @@ struct SearchHit {
 
 class BrowserModel {
 public:
-    BrowserModel(Edition edition, const config::PathSet& paths, PortraitReader& reader);
+    BrowserModel(Edition edition, const config::PathSet& paths, portraits::PortraitReader& reader);
 
     Edition edition() const { return edition_; }
     std::span<const game::CategoryRow> categories() const { return game::CategoryTable(edition_); }
@@ -90,7 +90,7 @@ public:
     // The three sizes of a CG of the current set: L, M, S read in that order.
     std::array<QImage, 3> readPortrait(int cg);
     // Press on a cell: selects it and gives what the editor opens; nothing for an empty cell.
-    std::optional<OpenedPortrait> press(int cell);
+    std::optional<portraits::OpenedPortrait> press(int cell);
     int selectedPortrait() const { return selectedPortrait_; }
     // The cell of the page shown that holds the selected portrait, if this page shows it.
     std::optional<int> selectedCell() const;
@@ -129,7 +129,7 @@ private:
 
     Edition edition_;
     const config::PathSet& paths_;
-    PortraitReader& reader_;
+    portraits::PortraitReader& reader_;
     text::NameList names_;
     std::array<GridCell, game::kCellCount> cells_{};
     int currentCategory_ = 0;

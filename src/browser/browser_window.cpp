@@ -14,7 +14,7 @@
 
 #include <utility>
 
-#include "browser/captions.h"
+#include "platform/widgets/captions.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "game/edition_profile.h"
@@ -266,7 +266,7 @@ void BrowserWindow::movePreview()
     if (previewShown_) preview_->move(QCursor::pos() + QPoint(2, 2));
 }
 
-PortraitEditor* BrowserWindow::editor()
+portraits::PortraitEditor* BrowserWindow::editor()
 {
     if (!editor_ && editorFactory_) editor_ = editorFactory_();
     return editor_;
@@ -276,7 +276,7 @@ void BrowserWindow::pressCell(int cell)
 {
     auto portrait = model_.press(cell);
     if (!portrait) return;
-    if (PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
+    if (portraits::PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
     editButton_->setEnabled(true);
     grid_->setSelection(cell);
 }
@@ -285,7 +285,7 @@ void BrowserWindow::doubleClickCell(int cell)
 {
     if (!model_.cellCg(cell)) return;
     pressCell(cell);
-    if (PortraitEditor* e = editor()) e->ShowEditor();
+    if (portraits::PortraitEditor* e = editor()) e->ShowEditor();
     dismissPreview();
     hide();
     if (choiceWindow_) choiceWindow_->hide();
@@ -297,7 +297,7 @@ void BrowserWindow::edit()
         platform::Dialogs().ShowMessage(this, {platform::MessageIcon::Error, u"提示"_s, u"请选择要编辑的头像!"_s});
         return;
     }
-    if (PortraitEditor* e = editor()) {
+    if (portraits::PortraitEditor* e = editor()) {
         e->SetCategoryIndex(model_.currentCategory());
         e->ShowEditor();
     }
@@ -354,7 +354,7 @@ void BrowserWindow::switchScript()
 void BrowserWindow::applyScript(text::Script script)
 {
     shownScript_ = script;
-    ApplyCaptions(*this, text::CaptionWindow::Browser, model_.edition(), script);
+    platform::ApplyCaptions(*this, text::CaptionWindow::Browser, model_.edition(), script);
     model_.setScript(script);
     grid_->setScript(script);
     refreshGrid();

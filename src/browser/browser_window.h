@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "browser/browser_model.h"
-#include "browser/portrait_editor.h"
+#include "portraits/portrait_editor.h"
 #include "config/browser_state.h"
 #include "text/script.h"
 
@@ -35,7 +35,7 @@ public:
     BrowserModel& model() { return model_; }
 
     // The editor is created at the first portrait handed over.
-    void setEditorFactory(std::function<PortraitEditor*()> factory) { editorFactory_ = std::move(factory); }
+    void setEditorFactory(std::function<portraits::PortraitEditor*()> factory) { editorFactory_ = std::move(factory); }
     // The added-library choice window, docked to the left edge and hidden with the browser.
     void setChoiceWindow(QWidget* window) { choiceWindow_ = window; }
 
@@ -114,11 +114,11 @@ private:
     // The browser's own texts, labels and marks in a script.
     void applyScript(text::Script script);
     void movePreview();
-    PortraitEditor* editor();
+    portraits::PortraitEditor* editor();
 
     BrowserModel& model_;
-    std::function<PortraitEditor*()> editorFactory_;
-    PortraitEditor* editor_ = nullptr;
+    std::function<portraits::PortraitEditor*()> editorFactory_;
+    portraits::PortraitEditor* editor_ = nullptr;
     QWidget* choiceWindow_ = nullptr;
 
     QComboBox* categoryList_;

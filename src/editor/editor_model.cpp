@@ -9,12 +9,12 @@ using namespace Qt::StringLiterals;
 
 namespace kao::editor {
 
-EditorModel::EditorModel(Edition edition, const config::PathSet& paths, browser::PortraitReader& reader)
+EditorModel::EditorModel(Edition edition, const config::PathSet& paths, portraits::PortraitReader& reader)
     : edition_(edition), paths_(paths), reader_(reader)
 {
 }
 
-void EditorModel::open(const browser::OpenedPortrait& portrait)
+void EditorModel::open(const portraits::OpenedPortrait& portrait)
 {
     for (int i = 0; i < kSlotCount; ++i) slots_.SetSlotPicture(i, portrait.pictures[i]);
     name_ = portrait.name;
@@ -73,7 +73,7 @@ void EditorModel::readSlotsFromLibrary()
     const auto path = [this](int slot) { return paths_.library(set_, static_cast<PortraitSize>(slot)); };
     // Read under the set's shared lock, as every reader does; a set another program is writing
     // leaves the slots cleared, as an unreadable entry does.
-    const auto lock = browser::LockForReading({path(0), path(1), path(2)});
+    const auto lock = portraits::LockForReading({path(0), path(1), path(2)});
     for (int i = 0; i < kSlotCount; ++i)
         slots_.SetSlotPicture(i, lock && reader_.open(path(i)) ? reader_.read(*cg_) : QImage());
 }

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "browser/portrait_editor.h"
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_editor.h"
+#include "portraits/portrait_reader.h"
 #include "common/result.h"
 #include "config/path_set.h"
 #include "editor/backup_export.h"
@@ -29,12 +29,12 @@ QString LibrarySetName(LibrarySet set);
 class EditorModel {
 public:
     // Reads through the program's one open library, as the browser does.
-    EditorModel(Edition edition, const config::PathSet& paths, browser::PortraitReader& reader);
+    EditorModel(Edition edition, const config::PathSet& paths, portraits::PortraitReader& reader);
 
     Edition edition() const { return edition_; }
 
     // OpenPortrait: the three slots, the identity and the category index at opening.
-    void open(const browser::OpenedPortrait& portrait);
+    void open(const portraits::OpenedPortrait& portrait);
     // The edit button hands the browser's current category over as the category index.
     void setCategory(int category) { category_ = category; }
     void setScript(text::Script script) { script_ = script; }
@@ -79,7 +79,7 @@ private:
 
     Edition edition_;
     const config::PathSet& paths_;
-    browser::PortraitReader& reader_;
+    portraits::PortraitReader& reader_;
     SlotPictures slots_;
     std::optional<int> cg_;
     LibrarySet set_ = LibrarySet::Main;

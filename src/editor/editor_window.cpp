@@ -13,7 +13,7 @@
 
 #include <utility>
 
-#include "browser/captions.h"
+#include "platform/widgets/captions.h"
 #include "editor/slot_import.h"
 #include "editor/slot_view.h"
 #include "picture/artwork.h"
@@ -115,7 +115,7 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     showPortrait();
 }
 
-void EditorWindow::OpenPortrait(const browser::OpenedPortrait& portrait)
+void EditorWindow::OpenPortrait(const portraits::OpenedPortrait& portrait)
 {
     model_.open(portrait);
     showPortrait();
@@ -263,7 +263,7 @@ void EditorWindow::setScript(text::Script script)
 
 void EditorWindow::switchScript(text::Script script)
 {
-    browser::ApplyCaptions(*this, text::CaptionWindow::Editor, model_.edition(), script);
+    platform::ApplyCaptions(*this, text::CaptionWindow::Editor, model_.edition(), script);
     setScript(script);
 }
 

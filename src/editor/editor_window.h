@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-#include "browser/portrait_editor.h"
+#include "portraits/portrait_editor.h"
 #include "common/result.h"
 #include "editor/editor_model.h"
 #include "editor/slot_target.h"
@@ -49,7 +49,7 @@ struct EditorTools {
     std::function<void()> stopImaging;
 };
 
-class EditorWindow : public QWidget, public browser::PortraitEditor, public SlotTarget {
+class EditorWindow : public QWidget, public portraits::PortraitEditor, public SlotTarget {
     Q_OBJECT
 public:
     // The model is not owned and outlives the window.
@@ -58,7 +58,7 @@ public:
     EditorModel& model() { return model_; }
 
     // PortraitEditor
-    void OpenPortrait(const browser::OpenedPortrait& portrait) override;
+    void OpenPortrait(const portraits::OpenedPortrait& portrait) override;
     void SetCategoryIndex(int category) override { model_.setCategory(category); }
     void ShowEditor() override;
 

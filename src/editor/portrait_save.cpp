@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_reader.h"
 #include "config/save_journal.h"
 #include "editor/slot_files.h"
 #include "library/format.h"
@@ -33,7 +33,7 @@ QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg
     const library::SetPaths files = config::LibrarySetPaths(paths, set);
     auto access = library::LockForReading({files.begin(), files.end()}, config::ProgramAccessOptions());
     if (!access) return {};
-    library::PortraitWrite write{cg, {}};
+    library::PortraitWrite write{cg, {}, {}};
     for (int s = 0; s < 3; ++s) {
         const library::PortraitDims& d = library::kPortraitDims[s];
         write.pictures[s] = library::Picture{d.width, d.height, std::vector<uint8_t>(std::size_t(d.width) * d.height * 4)};
@@ -53,7 +53,7 @@ Result<library::RestoreReport> RestorePortraits(const config::PathSet& paths, Li
 {
     UnlockLibraries(paths);
     auto report = library::RestoreOriginals(config::LibrarySetPaths(paths, set), cgs, config::ProgramWriteOptions());
-    browser::OpenLibrary().forget();  // read what was written, tables included
+    portraits::OpenLibrary().forget();  // read what was written, tables included
     return report;
 }
 
@@ -85,7 +85,7 @@ Status SavePortrait(const SaveRequest& r)
 
     UnlockLibraries(*r.paths);
     auto written = library::WritePortraits(config::LibrarySetPaths(*r.paths, r.portraitSet), *r.cg, grids, config::ProgramWriteOptions());
-    browser::OpenLibrary().forget();  // read what was written, tables included
+    portraits::OpenLibrary().forget();  // read what was written, tables included
     return written;
 }
 

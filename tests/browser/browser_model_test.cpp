@@ -26,7 +26,7 @@ TEST(BrowserModel, ShowsWhatAnotherProgramWroteBetweenTwoPages)
     platform::SetProgramFolder(QString::fromStdString(inst.home()));
     const config::PathSet paths = config::ResolvePathSet(Edition::Expansion);
     // Files trusted by their times at once, so that only their stamps tell a change.
-    PortraitReader reader(std::chrono::milliseconds(0));
+    portraits::PortraitReader reader(std::chrono::milliseconds(0));
     BrowserModel model(Edition::Expansion, paths, reader);
     ASSERT_TRUE(model.showCategory(0));
     ASSERT_EQ(model.cells()[3].picture.size(), QSize(96, WritersInstallation::kStoredMHeight));

@@ -19,11 +19,11 @@
 namespace kao::browser {
 
 // Records what the browser hands to the editor.
-struct FakeEditor : PortraitEditor {
-    std::vector<OpenedPortrait> opened;
+struct FakeEditor : portraits::PortraitEditor {
+    std::vector<portraits::OpenedPortrait> opened;
     int shown = 0;
     int category = -2;
-    void OpenPortrait(const OpenedPortrait& p) override { opened.push_back(p); }
+    void OpenPortrait(const portraits::OpenedPortrait& p) override { opened.push_back(p); }
     void SetCategoryIndex(int c) override { category = c; }
     void ShowEditor() override { ++shown; }
 };

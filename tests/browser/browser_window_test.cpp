@@ -24,7 +24,7 @@
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
-#include "browser/captions.h"
+#include "platform/widgets/captions.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "browser_program.h"
@@ -254,7 +254,7 @@ TEST(BrowserWindow, PressAndDoubleClickHandThePortraitToTheEditor)
     p.choose(12);  // added one
     QTest::mousePress(grid, Qt::RightButton, {}, CellRect(3).center());
     ASSERT_EQ(p.editor.opened.size(), 1u);
-    const OpenedPortrait& o = p.editor.opened[0];
+    const portraits::OpenedPortrait& o = p.editor.opened[0];
     EXPECT_EQ(o.cg, 3);
     EXPECT_EQ(o.set, LibrarySet::Added);
     EXPECT_EQ(o.category, 12);
@@ -521,7 +521,7 @@ TEST(BrowserWindow, ControlsCarryTheirNamesAtTheirPlaces)
         EXPECT_EQ(QRect(place.control->mapTo(place.control->window(), QPoint(0, 0)), place.control->size()), place.rect);
     }
     // Every text of the script switch finds its control by that name.
-    EXPECT_EQ(ApplyCaptions(b, text::CaptionWindow::Browser, Edition::Expansion, text::Script::Simplified), QStringList());
+    EXPECT_EQ(platform::ApplyCaptions(b, text::CaptionWindow::Browser, Edition::Expansion, text::Script::Simplified), QStringList());
 }
 
 TEST(BrowserWindow, NamesBeyondGb2312ShowInTraditionalScriptAndComeBackExactly)

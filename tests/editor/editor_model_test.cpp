@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_reader.h"
 #include "editor/editor_model.h"
 #include "editor/slot_files.h"
 #include "installation.h"
@@ -44,7 +44,7 @@ protected:
     // A portrait as the browser hands it over, its slots then filled with the test pattern.
     void Open(LibrarySet set, int cg, int category = 0)
     {
-        browser::OpenedPortrait portrait;
+        portraits::OpenedPortrait portrait;
         portrait.set = set;
         portrait.cg = cg;
         portrait.category = category;
@@ -73,7 +73,7 @@ protected:
 
     TestInstallation inst_;
     config::PathSet paths_;
-    browser::PortraitReader reader_;
+    portraits::PortraitReader reader_;
     EditorModel model_{Edition::Expansion, paths_, reader_};
 };
 
@@ -101,7 +101,7 @@ TEST_F(EditorModelTest, RefusedSavesLeaveEveryLibraryAlone)
         SCOPED_TRACE(c.name);
         EditorModel model(Edition::Expansion, paths_, reader_);
         if (c.portrait) {
-            browser::OpenedPortrait portrait;
+            portraits::OpenedPortrait portrait;
             portrait.set = *c.portrait;
             portrait.cg = c.cg;
             model.open(portrait);
@@ -170,7 +170,7 @@ TEST_F(EditorModelTest, ExportNamesFollowTheSetOfTheCategoryAtOpening)
         SCOPED_TRACE(c.name);
         QDir(folder).removeRecursively();
         EditorModel model(c.edition, paths_, reader_);
-        browser::OpenedPortrait portrait;
+        portraits::OpenedPortrait portrait;
         portrait.cg = 7;
         portrait.category = c.category;
         model.open(portrait);

@@ -26,9 +26,9 @@
 #include "app/editor_program.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
-#include "browser/captions.h"
+#include "platform/widgets/captions.h"
 #include "browser/portrait_grid.h"
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_reader.h"
 #include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
 #include "cutter/imaging.h"
@@ -354,7 +354,7 @@ TEST(EditorSave, BlockPortraitIsSavedAndTheSlotsShowWhatTheLibraryNowHolds)
     EXPECT_EQ(s.messages()[1], u"写入完成"_s);
 
     for (int i = 0; i < 3; ++i) {
-        browser::PortraitReader reader;
+        portraits::PortraitReader reader;
         ASSERT_TRUE(reader.open(inst.library(LibrarySet::Main, static_cast<PortraitSize>(i))));
         const QImage shown = reader.read(3);
         EXPECT_EQ(s.editor().slotPictures().display(i).convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32))
@@ -483,7 +483,7 @@ TEST(EditorWindow, ControlsCarryTheirNamesAtTheirPlaces)
     EXPECT_TRUE(e.nameBox()->isReadOnly());
     EXPECT_TRUE(e.cgBox()->isReadOnly());
     // Every text of the script switch finds its control by that name.
-    EXPECT_EQ(browser::ApplyCaptions(e, text::CaptionWindow::Editor, Edition::Expansion, text::Script::Simplified),
+    EXPECT_EQ(platform::ApplyCaptions(e, text::CaptionWindow::Editor, Edition::Expansion, text::Script::Simplified),
               QStringList());
 }
 

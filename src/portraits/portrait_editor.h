@@ -8,7 +8,7 @@
 
 #include "common/portrait.h"
 
-namespace kao::browser {
+namespace kao::portraits {
 
 struct OpenedPortrait {
     std::array<QImage, 3> pictures;  // L, M, S upright; null where the entry could not be read
@@ -28,4 +28,4 @@ public:
     virtual void ShowEditor() = 0;
 };
 
-}  // namespace kao::browser
+}  // namespace kao::portraits

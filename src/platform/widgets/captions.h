@@ -9,10 +9,10 @@
 #include "text/caption_table.h"
 #include "text/script.h"
 
-namespace kao::browser {
+namespace kao::platform {
 
 // Returns the controls of the table that the window lacks: none in a window built by the table's
 // names.
 QStringList ApplyCaptions(QWidget& window, text::CaptionWindow which, Edition edition, text::Script script);
 
-}  // namespace kao::browser
+}  // namespace kao::platform

@@ -1,4 +1,4 @@
-#include "browser/portrait_reader.h"
+#include "portraits/portrait_reader.h"
 
 #include <QFile>
 
@@ -7,7 +7,7 @@
 #include "picture/picture_io.h"
 #include "platform/paths.h"
 
-namespace kao::browser {
+namespace kao::portraits {
 
 bool PortraitReader::open(const QString& path)
 {
@@ -60,6 +60,12 @@ QImage PortraitReader::read(int cg, library::PayloadKind* kind)
     return picture::ImageFromGrid(grid_);
 }
 
+Result<library::EntryFingerprint> PortraitReader::fingerprint(int cg, PortraitSize size) const
+{
+    if (!current_) return MakeError("library-closed", "没有打开的头像库");
+    return current_->fingerprint(cg, size);
+}
+
 Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths)
 {
     std::vector<std::string> files;
@@ -73,4 +79,4 @@ PortraitReader& OpenLibrary()
     return reader;
 }
 
-}  // namespace kao::browser
+}  // namespace kao::portraits

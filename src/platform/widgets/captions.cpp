@@ -1,9 +1,9 @@
-#include "browser/captions.h"
+#include "platform/widgets/captions.h"
 
 #include "platform/widgets/controls.h"
 #include "text/code_tables.h"
 
-namespace kao::browser {
+namespace kao::platform {
 
 QStringList ApplyCaptions(QWidget& window, text::CaptionWindow which, Edition edition, text::Script script)
 {
@@ -18,4 +18,4 @@ QStringList ApplyCaptions(QWidget& window, text::CaptionWindow which, Edition ed
     return missing;
 }
 
-}  // namespace kao::browser
+}  // namespace kao::platform

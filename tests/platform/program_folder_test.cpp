@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "byte_files.h"
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -59,11 +61,17 @@ private:
     QByteArray old_;
 };
 
-void Touch(const QString& path)
+// A file with these bytes, its folders made.
+void Put(const QString& path, const QByteArray& bytes = {})
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_TRUE(kao::testing::WriteBytes(path, bytes)) << path.toStdString();
+}
+
+QByteArray Bytes(const QString& path)
+{
+    if (!QFile::exists(path)) return "(missing)";
+    return QByteArray::fromStdString(kao::testing::ReadBytes<std::string>(QFile::encodeName(path).toStdString()));
 }
 
 TEST(ProgramFolderTest, InstalledProgramsUseThePerUserFolderWhoeverCanWriteBesideThem)
@@ -77,10 +85,10 @@ TEST(ProgramFolderTest, InstalledProgramsUseThePerUserFolderWhoeverCanWriteBesid
     // An unpacked package: bin/ beside share/kaoedit with the tables, writable by whoever runs this.
     const QString installed = root.path() + u"/usr/bin"_s;
     QDir().mkpath(installed);
-    Touch(root.path() + u"/usr/share/kaoedit/GB.DAT"_s);
+    Put(root.path() + u"/usr/share/kaoedit/GB.DAT"_s);
     // The build tree or a portable folder: no installed data folder beside it.
     const QString portable = root.path() + u"/portable"_s;
-    Touch(portable + u"/GB.DAT"_s);
+    Put(portable + u"/GB.DAT"_s);
     const QString readOnlyPortable = root.path() + u"/read-only"_s;
     QDir().mkpath(readOnlyPortable);
     QFile::setPermissions(readOnlyPortable, QFile::ReadOwner | QFile::ExeOwner);
@@ -126,33 +134,24 @@ TEST(ProgramFolderTest, OwnFilesThatAnEarlierVersionKeptBesideTheProgramAreTaken
     ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(root.path() + u"/xdg-data"_s));
     const QString user = root.path() + u"/xdg-data/kaoedit"_s;
     const QString bin = root.path() + u"/usr/bin"_s;
-    Touch(root.path() + u"/usr/share/kaoedit/GB.DAT"_s);
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    ASSERT_TRUE(write(bin + u"/SET.INI"_s, "[Velmora13]\r\nAUTOREADPATH=1\r\n"));
-    ASSERT_TRUE(write(bin + u"/kaoedit-browser-pk.ini"_s, "earlier place"));
-    ASSERT_TRUE(write(bin + u"/TmpL.Tmp"_s, "slot"));
-    ASSERT_TRUE(write(user + u"/names.txt"_s, "mine"));
-    ASSERT_TRUE(write(bin + u"/names.txt"_s, "earlier names"));
+    Put(root.path() + u"/usr/share/kaoedit/GB.DAT"_s);
+    Put(bin + u"/SET.INI"_s, "[Velmora13]\r\nAUTOREADPATH=1\r\n");
+    Put(bin + u"/kaoedit-browser-pk.ini"_s, "earlier place");
+    Put(bin + u"/TmpL.Tmp"_s, "slot");
+    Put(user + u"/names.txt"_s, "mine");
+    Put(bin + u"/names.txt"_s, "earlier names");
 
     EXPECT_EQ(ResolveProgramFolder({}, bin), user);
-    const auto read = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    };
-    EXPECT_EQ(read(user + u"/SET.INI"_s), QByteArray("[Velmora13]\r\nAUTOREADPATH=1\r\n"));
-    EXPECT_EQ(read(user + u"/kaoedit-browser-pk.ini"_s), QByteArray("earlier place"));
-    EXPECT_EQ(read(user + u"/names.txt"_s), QByteArray("mine")) << "the per-user folder's own file wins";
+    EXPECT_EQ(Bytes(user + u"/SET.INI"_s), QByteArray("[Velmora13]\r\nAUTOREADPATH=1\r\n"));
+    EXPECT_EQ(Bytes(user + u"/kaoedit-browser-pk.ini"_s), QByteArray("earlier place"));
+    EXPECT_EQ(Bytes(user + u"/names.txt"_s), QByteArray("mine")) << "the per-user folder's own file wins";
     EXPECT_FALSE(QFileInfo::exists(user + u"/TmpL.Tmp"_s)) << "slot files are of the moment";
-    EXPECT_EQ(read(bin + u"/SET.INI"_s), QByteArray("[Velmora13]\r\nAUTOREADPATH=1\r\n")) << "left where it was";
+    EXPECT_EQ(Bytes(bin + u"/SET.INI"_s), QByteArray("[Velmora13]\r\nAUTOREADPATH=1\r\n")) << "left where it was";
 
     // Changed in the per-user folder, it is not taken again.
-    ASSERT_TRUE(write(user + u"/SET.INI"_s, "changed"));
+    Put(user + u"/SET.INI"_s, "changed");
     ResolveProgramFolder({}, bin);
-    EXPECT_EQ(read(user + u"/SET.INI"_s), QByteArray("changed"));
+    EXPECT_EQ(Bytes(user + u"/SET.INI"_s), QByteArray("changed"));
 
     if (::geteuid() == 0) {  // another user's file is not taken
         QFile::remove(user + u"/SET.INI"_s);
@@ -201,7 +200,7 @@ TEST(SettingsToolTest, StartedByTheNameItHasBesideTheEditor)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    Touch(root.path() + u"/usr/share/kaoedit/GB.DAT"_s);
+    Put(root.path() + u"/usr/share/kaoedit/GB.DAT"_s);
     struct Case {
         const char* name;
         QString folder;
@@ -219,7 +218,7 @@ TEST(SettingsToolTest, StartedByTheNameItHasBesideTheEditor)
         const QString folder = root.path() + c.folder;
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        for (const QString& name : c.present) Touch(folder + u'/' + name);
+        for (const QString& name : c.present) Put(folder + u'/' + name);
         EXPECT_EQ(SettingsToolPath(folder), folder + u'/' + c.expected) << c.name;
     }
 }

@@ -13,9 +13,10 @@ stage="$build/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 usr="$stage/usr"
-for program in kaotool kaoeditpk kaoedit Set; do
+for program in kaotool kaoeditpk kaoedit kaoedit-settings; do
   [ -x "$usr/bin/$program" ] || { echo "check-install: $program is not installed" >&2; exit 1; }
 done
+[ ! -e "$usr/bin/Set" ] || { echo "check-install: a program called Set is installed" >&2; exit 1; }
 for desktop in "$usr"/share/applications/*.desktop; do
   exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
   [ -x "$usr/bin/$exec_name" ] || { echo "check-install: $desktop starts $exec_name, which is not installed" >&2; exit 1; }

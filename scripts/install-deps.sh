@@ -16,7 +16,7 @@ packages=(
   clang libclang-rt-dev
   xvfb xauth
   desktop-file-utils appstream
-  dpkg-dev file
+  dpkg-dev file lintian
 )
 
 missing=()

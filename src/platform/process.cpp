@@ -18,19 +18,23 @@ Status StartProgram(const QString& program, const QStringList& arguments)
     return Ok();
 }
 
-QString SettingsToolPath()
+QString SettingsToolPath(const QString& executableFolder)
 {
 #ifdef Q_OS_WIN
-    const QString name = QStringLiteral("Set.exe");
+    const QString suffix = QStringLiteral(".exe");
 #else
-    const QString name = QStringLiteral("Set");
+    const QString suffix;
 #endif
-    return QCoreApplication::applicationDirPath() + u'/' + name;
+    const QString installed = executableFolder + QStringLiteral("/kaoedit-settings") + suffix;
+    const QString beside = executableFolder + QStringLiteral("/Set") + suffix;
+    if (QFileInfo(installed).isFile()) return installed;
+    if (QFileInfo(beside).isFile()) return beside;
+    return IsInstalledLayout(executableFolder) ? installed : beside;
 }
 
 Status StartSettingsTool()
 {
-    return StartProgram(SettingsToolPath(), {QStringLiteral("--home"), ProgramFolder()});
+    return StartProgram(SettingsToolPath(QCoreApplication::applicationDirPath()), {QStringLiteral("--home"), ProgramFolder()});
 }
 
 }  // namespace kao::platform

@@ -12,9 +12,11 @@ namespace kao::platform {
 // error (tags "program-missing", "program-start-failed"), never a crash.
 Status StartProgram(const QString& program, const QStringList& arguments = {});
 
-// The settings tool beside the running executable.
-QString SettingsToolPath();
-// Starts the settings tool with this program's --home, so that both work on one Set.ini.
+// The settings tool beside an executable: "kaoedit-settings" as the package installs it, else
+// "Set" as the build tree and a portable folder hold it. When neither is there, the name the
+// layout would hold, for the message.
+QString SettingsToolPath(const QString& executableFolder);
+// Starts the settings tool beside the running executable with this program's --home, so that both work on one Set.ini.
 Status StartSettingsTool();
 
 }  // namespace kao::platform

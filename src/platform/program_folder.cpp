@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 #ifndef KAO_SOURCE_DATA_DIR
 #define KAO_SOURCE_DATA_DIR ""
@@ -26,15 +29,57 @@ QString ExecutableFolder()
 
 }  // namespace
 
+bool IsInstalledLayout(const QString& executableFolder)
+{
+    if (executableFolder.isEmpty()) return false;
+    const QFileInfo info(executableFolder);
+    const QString folder = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    if (QFileInfo(folder + u'/' + QStringLiteral(KAO_INSTALLED_DATA_REL) + QStringLiteral("/GB.DAT")).isFile())
+        return true;
+    // The system's program folders, which belong to its packages. A clone elsewhere under /usr
+    // (/usr/src) builds a tree of its own.
+    static const QRegularExpression systemFolder(
+        QStringLiteral("^/(usr/(local/)?)?(bin|sbin|games|lib[^/]*|libexec)(/|$)"));
+    return systemFolder.match(folder).hasMatch();
+}
+
+QString UserProgramFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kaoedit");
+}
+
+namespace {
+
+// What a user's run of an earlier version kept beside an installed executable, when that was the
+// program folder: the settings, the names list, the remembered place.
+constexpr const char16_t* kEarlierUserFiles[] = {u"Set.ini", u"names.txt", u"kaoedit-browser-pk.ini",
+                                                 u"kaoedit-browser-base.ini"};
+
+// Copies those of them that are the running user's own into the per-user folder, unless it has
+// its own already: that user's choices still count, and the files stay where they are.
+void TakeEarlierFiles(const QString& executableFolder, const QString& userFolder)
+{
+    for (const char16_t* name : kEarlierUserFiles) {
+        const QString from = ResolveCaseInsensitive(executableFolder + u'/' + QString::fromUtf16(name));
+        const QFileInfo earlier(from);
+        if (!earlier.isFile() || earlier.ownerId() != ::geteuid()) continue;
+        const QString to = userFolder + u'/' + earlier.fileName();
+        if (QFileInfo::exists(ResolveCaseInsensitive(userFolder + u'/' + QString::fromUtf16(name)))) continue;
+        QFile::copy(from, to);
+    }
+}
+
+}  // namespace
+
 QString ResolveProgramFolder(const QString& home, const QString& executableFolder)
 {
     if (!home.isEmpty()) return QDir::cleanPath(QDir(home).absolutePath());
-    const QFileInfo exe(executableFolder);
-    if (!executableFolder.isEmpty() && exe.isDir() && exe.isWritable())
-        return QDir::cleanPath(exe.absoluteFilePath());
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kaoedit");
+    // Without an application object no executable is known: the per-user folder, as installed.
+    if (!executableFolder.isEmpty() && !IsInstalledLayout(executableFolder))
+        return QDir::cleanPath(QFileInfo(executableFolder).absoluteFilePath());
+    const QString folder = UserProgramFolder();
     QDir().mkpath(folder);
+    if (!executableFolder.isEmpty()) TakeEarlierFiles(executableFolder, folder);
     return folder;
 }
 

@@ -62,17 +62,14 @@ int CmdDemo(const Arguments& a, Io& io)
     if (!QDir().mkpath(grp) || !QDir().mkpath(QFileInfo(editData).path()))
         return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + grp.toStdString()));
 
-    for (LibrarySet set : {LibrarySet::Main, LibrarySet::Added})
-        if (auto s = WriteSet(grp, set); !s) return Report(io, s.error());
-
-    // The game's edit-data file: nothing reads it, the settings tool shows whether it exists.
-    if (auto s = WriteWholeFile(editData, {}); !s) return Report(io, s.error());
-
+    // The small files first: a disk that is full says so at once, before thousands of portraits
+    // are drawn for nothing.
     QByteArray names;
     for (int cg = 0; cg < 1277; ++cg) names += DemoLabel(cg).toUtf8() + '\n';
     if (auto s = WriteWholeFile(root + u"/names.txt"_s, names); !s) return Report(io, s.error());
-
     if (auto s = WriteDemoSettings(root, game, game, editData); !s) return Report(io, s.error());
+    // The game's edit-data file: nothing reads it, the settings tool shows whether it exists.
+    if (auto s = WriteWholeFile(editData, {}); !s) return Report(io, s.error());
     for (const QString& table : {u"GB.DAT"_s, u"BIG5.DAT"_s}) {
         const QString from = platform::FindDataFile(table);
         const QString to = root + u'/' + table;
@@ -81,6 +78,8 @@ int CmdDemo(const Arguments& a, Io& io)
         if (!source.open(QIODevice::ReadOnly)) return Report(io, MakeError("file-unreadable", "无法读取 " + from.toStdString()));
         if (auto s = WriteWholeFile(to, source.readAll()); !s) return Report(io, s.error());
     }
+    for (LibrarySet set : {LibrarySet::Main, LibrarySet::Added})
+        if (auto s = WriteSet(grp, set); !s) return Report(io, s.error());
     io.out << "demo=" << root.toStdString() << "\ngame=" << game.toStdString() << '\n';
     return kExitOk;
 }

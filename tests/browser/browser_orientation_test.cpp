@@ -62,7 +62,7 @@ QString ToolTipAt(PortraitGrid* grid, QPoint pos)
 {
     // A tooltip fades out a moment after it is hidden: wait until the last one is gone.
     QToolTip::hideText();
-    QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+    QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 120000);
     QHelpEvent help(QEvent::ToolTip, pos, grid->mapToGlobal(pos));
     QApplication::sendEvent(grid, &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();

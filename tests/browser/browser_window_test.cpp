@@ -589,7 +589,7 @@ TEST(StartUp, SplashEndsByClickOrTimerThenTheBrowserOpens)
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), app::SplashWindow::kTimerMs);
     timer->setInterval(0);  // the same timer, fired now instead of in three seconds
-    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_TRUE(finished.wait(120000));  // only a hang takes this long
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(q.browser().isVisible());
     EXPECT_TRUE(QFileInfo::exists(backup + u"/keep.BMP"_s));

@@ -26,6 +26,7 @@
 #include "library/set_access.h"
 #include "library/set_lock.h"
 #include "library_fixture.h"
+#include "mode_bound_user.h"
 
 namespace kao::library {
 namespace {
@@ -908,13 +909,17 @@ TEST(LibraryWriter, SaveWhoseJournalCannotBeRemovedStillStands)
 {
     TempDir dir;
     const SetPaths paths = testing::MakeSet(dir, {0, 0});
-    // Another user owns the folder, so that taking its write permission away stops them.
-    ASSERT_EQ(::chown(dir.root().c_str(), 65534, 65534), 0);
-    for (const std::string& p : paths) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    // A user for whom file modes count owns the folder, so that taking its write permission
+    // away stops them.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.root().c_str(), kao::testing::kUnprivilegedId, kao::testing::kUnprivilegedId), 0);
+        for (const std::string& p : paths) ASSERT_EQ(::chown(p.c_str(), kao::testing::kUnprivilegedId, kao::testing::kUnprivilegedId), 0);
+    }
+    if (const std::string why = kao::testing::WhyNoModeBoundUser(dir.root()); !why.empty()) GTEST_SKIP() << why;
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        if (!kao::testing::BecomeModeBoundUser()) ::_exit(3);
         WriteOptions options;
         options.afterSize = [&](PortraitSize size) {
             if (size == PortraitSize::S) ::chmod(dir.root().c_str(), 0555);  // the journal can no longer be removed

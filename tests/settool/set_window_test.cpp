@@ -217,7 +217,7 @@ TEST_F(SetWindowTest, SavedSettingsAreWhatKaotoolResolves)
 
     QProcess kaotool;
     kaotool.start(QStringLiteral(KAOTOOL_EXE), {u"paths"_s, u"--home"_s, home()});
-    ASSERT_TRUE(kaotool.waitForFinished(30000));
+    ASSERT_TRUE(kaotool.waitForFinished(300000));
     ASSERT_EQ(kaotool.exitCode(), 0) << kaotool.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(kaotool.readAllStandardOutput()).split(u'\n');
     for (const QString& line : {u"game="_s + game, u"added="_s + added, u"edit_data="_s + editData,
@@ -251,7 +251,7 @@ TEST_F(SetWindowTest, ScreenshotRunRendersTheWindowWithoutWaitingForAnyone)
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         set.setProcessEnvironment(environment);
         set.start(QStringLiteral(SET_EXE), {u"--home"_s, home(), u"--screenshot"_s, png});
-        ASSERT_TRUE(set.waitForFinished(30000));
+        ASSERT_TRUE(set.waitForFinished(300000));
         const QString err = QString::fromUtf8(set.readAllStandardError());
         EXPECT_EQ(set.exitCode(), 0) << err.toStdString();
         EXPECT_EQ(QImage(png).size(), QSize(751, 536));

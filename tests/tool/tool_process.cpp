@@ -1,11 +1,14 @@
 #include "tool_process.h"
 
+#include "mode_bound_user.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,7 +29,7 @@ ToolProcess::ToolProcess(std::vector<std::string> args, const ProcessOptions& op
 {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-    args.insert(args.begin(), Program());
+    args.insert(args.begin(), options.program.empty() ? Program() : options.program);
     // Everything the child needs is made before the fork: it may not allocate.
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -68,7 +71,7 @@ ToolProcess::ToolProcess(std::vector<std::string> args, const ProcessOptions& op
                     break;
                 }
     }
-    if (options.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+    if (options.modeBound && !kao::testing::BecomeModeBoundUser()) ::_exit(125);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
 }
@@ -83,10 +86,10 @@ ToolProcess::~ToolProcess()
     if (err_ >= 0) ::close(err_);
 }
 
-ProcessResult ToolProcess::wait(int timeoutMs)
+ProcessResult ToolProcess::wait(std::chrono::milliseconds timeout)
 {
     ProcessResult r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto drain = [](int fd, std::string& into) {
         char buffer[4096];
         for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, static_cast<std::size_t>(n));
@@ -112,10 +115,23 @@ ProcessResult ToolProcess::wait(int timeoutMs)
     return r;
 }
 
-ProcessResult RunToolProcess(std::vector<std::string> args, const ProcessOptions& options, int timeoutMs)
+std::string RunModeBound(const std::string& folder, ProcessOptions& options)
+{
+    options.modeBound = true;
+    if (::geteuid() == 0) {
+        options.program = folder + "/kaotool";
+        std::error_code error;
+        std::filesystem::copy_file(Program(), options.program, std::filesystem::copy_options::overwrite_existing, error);
+        if (error) return "cannot copy kaotool to " + folder + ": " + error.message();
+        std::filesystem::permissions(options.program, std::filesystem::perms(0755), error);
+    }
+    return kao::testing::WhyNoModeBoundUser(folder);
+}
+
+ProcessResult RunToolProcess(std::vector<std::string> args, const ProcessOptions& options, std::chrono::milliseconds timeout)
 {
     ToolProcess p(std::move(args), options);
-    return p.wait(timeoutMs);
+    return p.wait(timeout);
 }
 
 }  // namespace kao::tool::testing

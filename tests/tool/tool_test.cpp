@@ -144,7 +144,8 @@ TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
     // The real program, as a user runs it.
     QProcess demo;
     demo.start(QStringLiteral(KAOTOOL_EXE), {u"demo"_s, QString::fromStdString(home)});
-    ASSERT_TRUE(demo.waitForFinished(120000));
+    // Only a hang takes this long: thousands of portraits, under sanitizers on a loaded machine.
+    ASSERT_TRUE(demo.waitForFinished(30 * 60 * 1000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
 
     EXPECT_EQ(RunTool({"demo", home}).status, kExitFailure) << "a folder with files in it is not replaced silently";

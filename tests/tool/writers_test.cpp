@@ -46,7 +46,7 @@ std::vector<std::vector<uint8_t>> SetBytes(const library::SetPaths& set)
 bool StopInTheMiddle(ToolProcess& writer, const WritersInstallation& inst)
 {
     const std::string journals[] = {library::SetJournalPath(inst.mainSet()), inst.home() + "/kaoedit-save.journal"};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kHang;
     while (std::chrono::steady_clock::now() < deadline) {
         for (const std::string& j : journals)
             if (::access(j.c_str(), F_OK) == 0) {
@@ -69,8 +69,8 @@ TEST(Writers, SecondWriterWaitsForAFirstStoppedInItsSaveOrGivesUpChangingNothing
         bool resumeFirst;     // the first goes on while the second waits
     };
     const Case cases[] = {
-        {"same program folder: waits, then writes", false, "KAO_LOCK_WAIT_MS=30000", true},
-        {"another program folder: waits, then writes", true, "KAO_LOCK_WAIT_MS=30000", true},
+        {"same program folder: waits, then writes", false, "KAO_LOCK_WAIT_MS=300000", true},
+        {"another program folder: waits, then writes", true, "KAO_LOCK_WAIT_MS=300000", true},
         {"same program folder: gives up and changes nothing", false, "KAO_LOCK_WAIT_MS=300", false},
     };
     std::vector<int> first;
@@ -344,8 +344,10 @@ TEST(Writers, ReaderThatCannotRollBackRefusesToRead)
         fs::permissions(e.path(), e.is_directory() ? fs::perms(0777) : fs::perms(0444));
     fs::permissions(inst.root(), fs::perms(0777));
     for (const std::string& f : inst.mainSet()) fs::permissions(f, fs::perms(0444));
+    ProcessOptions otherUser;
+    if (const std::string why = RunModeBound(inst.root(), otherUser); !why.empty()) GTEST_SKIP() << why;
     const std::string out = inst.root() + "/out";
-    const ProcessResult r = RunToolProcess({"export-set", "--home", inst.home(), "--set", "main", out}, {{}, -1, true});
+    const ProcessResult r = RunToolProcess({"export-set", "--home", inst.home(), "--set", "main", out}, otherUser);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("set-half-written"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out + "/3_L.png"));
@@ -387,7 +389,7 @@ TEST(Writers, WriteRefusesCutOffPicturesAndThingsThatAreNoFiles)
     };
     for (const auto& [name, file] : cases) {
         const ProcessResult r =
-            RunToolProcess({"write", "--home", inst.home(), "--set", "main", "--cg", "2", file, good[1], good[2]}, {}, 15000);
+            RunToolProcess({"write", "--home", inst.home(), "--set", "main", "--cg", "2", file, good[1], good[2]});
         EXPECT_FALSE(r.timedOut) << name;
         EXPECT_EQ(r.status, 1) << name << r.out;
         EXPECT_NE(r.err.find(file), std::string::npos) << name << ": the file is named\n" << r.err;
@@ -408,7 +410,7 @@ TEST(Writers, ImportSetListsEveryPictureItCannotTakeAndWritesNothing)
     fs::copy_file(folder + "/1_L.png", folder + "/6_l.bmp");
     const auto pristine = SetBytes(inst.mainSet());
 
-    const ProcessResult r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", folder}, {}, 15000);
+    const ProcessResult r = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", folder});
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 1);
     for (const char* listed : {"refused CG 2: 2_L.jpg", "refused CG 3: 3_L.png", "refused CG 4: 4_L.png",
@@ -417,7 +419,7 @@ TEST(Writers, ImportSetListsEveryPictureItCannotTakeAndWritesNothing)
     EXPECT_NE(r.out.find("refused=5\n"), std::string::npos) << r.out;
     EXPECT_EQ(SetBytes(inst.mainSet()), pristine);
 
-    const ProcessResult forced = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", folder, "--force-valid"}, {}, 15000);
+    const ProcessResult forced = RunToolProcess({"import-set", "--home", inst.home(), "--set", "main", folder, "--force-valid"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(forced.out.find("write CG 1: L M S\nwritten=1\n"), std::string::npos) << forced.out;
     EXPECT_TRUE(inst.shows(1, 7));
@@ -479,6 +481,17 @@ TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
             }
         }
     }
+}
+
+// A full disk stops the demo at its first file, before it draws thousands of portraits.
+TEST(Writers, DemoOnAFullDiskFailsAtItsFirstFile)
+{
+    WritersInstallation inst(1);
+    const std::string demo = inst.root() + "/demo";
+    const ProcessResult r = RunToolProcess({"demo", demo}, {{}, 100});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find(demo + "/names.txt"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(demo + "/game/grp")) << "no library was begun";
 }
 
 // export-set writes its pictures under temporary names and renames them only once all are

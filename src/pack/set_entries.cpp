@@ -7,6 +7,7 @@
 #include "library/block_decoder.h"
 #include "library/block_encoder.h"
 #include "library/format.h"
+#include "library/le.h"
 
 namespace kao::pack {
 namespace {

@@ -80,6 +80,10 @@ Result<MadePack> MakePack(const library::SetPaths& paths, const MakeRequest& req
         for (const Choice& c : *chosen) {
             const auto shown = entries->shown(cg, c.size);
             if (!shown) return MakeError("entry-unreadable", "CG " + std::to_string(cg) + " " + SizeLetter(c.size) + " 无法读取");
+            // A pack holds portraits at the sizes the writer writes: a picture of another size could
+            // never be applied.
+            if (auto ok = library::CheckPictureSize(c.size, *shown); !ok)
+                return MakeError(ok.error().tag, "CG " + std::to_string(cg) + " 不能放进头像包：" + ok.error().message);
             const QString name = QString::fromStdString(PictureName(cg, c.size));
             auto png = picture::EncodePicture(picture::ImageFromPixels(shown->width, shown->height, shown->pixels), name);
             if (!png) return png.error();

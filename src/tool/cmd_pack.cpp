@@ -3,8 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QString>
-
-#include <unistd.h>
+#include <QTimeZone>
 
 #include "config/save_journal.h"
 #include "pack/pack_apply.h"
@@ -149,7 +148,7 @@ int CmdPackList(const Arguments& a, Io& io)
     if (!applied) return Report(io, applied.error());
     for (const pack::PackRecord& r : *applied)
         io.out << r.name << "\tportraits=" << r.cgs().size() << "\tauthor=" << r.author << "\tapplied="
-               << QDateTime::fromSecsSinceEpoch(r.appliedAt, QTimeZone::UTC).toString(Qt::ISODate).toStdString() << '\n';
+               << QDateTime::fromSecsSinceEpoch(r.appliedAt, QTimeZone::utc()).toString(Qt::ISODate).toStdString() << '\n';
     return kExitOk;
 }
 

@@ -33,7 +33,7 @@ QString SharedEntriesNotice(const config::PathSet& paths, LibrarySet set, int cg
     const library::SetPaths files = config::LibrarySetPaths(paths, set);
     auto access = library::LockForReading({files.begin(), files.end()}, config::ProgramAccessOptions());
     if (!access) return {};
-    library::PortraitWrite write{cg, {}};
+    library::PortraitWrite write{cg, {}, {}};
     for (int s = 0; s < 3; ++s) {
         const library::PortraitDims& d = library::kPortraitDims[s];
         write.pictures[s] = library::Picture{d.width, d.height, std::vector<uint8_t>(std::size_t(d.width) * d.height * 4)};

@@ -125,6 +125,8 @@ Result<ApplyReport> ApplyPack(const config::PathSet& paths, const Pack& pack, co
     PackRecords records(*target);
     if (auto s = records.settle(*entries); !s) return s.error();
     if (auto s = checkAndPlan(*entries, records); !s) return s.error();
+    if (options.previewed && !options.previewed->sameEntries(report.plan))
+        return MakeError("entry-changed", "头像库在预览之后被别的程序改过，什么都没有写入。请重新打开头像包，看看现在的情况。");
     if (!options.force && (report.plan.count(SizeStatus::Conflict) > 0 || report.plan.count(SizeStatus::Missing) > 0))
         return ConflictError(report.plan);
     const std::vector<library::PortraitWrite> writes = report.plan.writes(options.force);

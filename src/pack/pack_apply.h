@@ -26,6 +26,9 @@ struct ApplyOptions {
     // nothing.
     const std::atomic<bool>* stop = nullptr;
     library::WriteOptions write;  // lock wait, legacy journal and originals (the program's own)
+    // The plan a user was shown: where the set no longer holds what it found, nothing is written
+    // ("entry-changed"), so that an apply never does what the user did not see.
+    const ApplyPlan* previewed = nullptr;
 };
 
 struct ApplyReport {

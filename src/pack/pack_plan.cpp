@@ -36,11 +36,25 @@ std::vector<library::PortraitWrite> ApplyPlan::writes(bool force) const
         for (const SizePlan& s : p.sizes)
             if (s.status == SizeStatus::New || (force && s.status == SizeStatus::Conflict)) {
                 w.pictures[static_cast<std::size_t>(s.size)] = s.picture->picture;
+                w.expected[static_cast<std::size_t>(s.size)] = s.found;
                 any = true;
             }
         if (any) out.push_back(std::move(w));
     }
     return out;
+}
+
+bool ApplyPlan::sameEntries(const ApplyPlan& other) const
+{
+    if (portraits.size() != other.portraits.size()) return false;
+    for (std::size_t i = 0; i < portraits.size(); ++i) {
+        const auto& a = portraits[i].sizes;
+        const auto& b = other.portraits[i].sizes;
+        if (portraits[i].cg != other.portraits[i].cg || a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k].size != b[k].size || a[k].found != b[k].found) return false;
+    }
+    return true;
 }
 
 Result<ApplyPlan> PlanApply(const SetEntries& entries, const Pack& pack, const Progress& progress, const std::atomic<bool>* stop)
@@ -56,6 +70,7 @@ Result<ApplyPlan> PlanApply(const SetEntries& entries, const Pack& pack, const P
             SizePlan s{picture.size, SizeStatus::Missing, &picture};
             if (entries.has(cg)) {
                 auto now = entries.read(cg, picture.size);
+                if (auto found = entries.fingerprint(cg, picture.size)) s.found = *found;
                 const auto shown = entries.shown(cg, picture.size);
                 if (!now) s.status = SizeStatus::Missing;
                 else if (shown && shown->pixels == picture.picture.pixels) s.status = SizeStatus::Same;

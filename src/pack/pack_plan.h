@@ -26,6 +26,8 @@ struct SizePlan {
     PortraitSize size = PortraitSize::L;
     SizeStatus status = SizeStatus::New;
     const PackPicture* picture = nullptr;  // in the pack the plan was made for
+    // What the entry held when the plan was made, for the writer to compare under its lock.
+    std::optional<library::EntryFingerprint> found;
 };
 
 struct PortraitPlan {
@@ -38,8 +40,11 @@ struct PortraitPlan {
 struct ApplyPlan {
     std::vector<PortraitPlan> portraits;
     int count(SizeStatus status) const;  // portraits of that status
-    // The writes of an apply: the new sizes, and with force the conflicting ones too.
+    // The writes of an apply: the new sizes, and with force the conflicting ones too; each size
+    // expects what the plan found there.
     std::vector<library::PortraitWrite> writes(bool force) const;
+    // Whether another plan found every entry of this one as it was.
+    bool sameEntries(const ApplyPlan& other) const;
 };
 
 // The plan of a pack against the set's entries as they are; progress after each portrait, and a

@@ -33,6 +33,7 @@ Status PackSession::open(const QString& file)
 Status PackSession::preview()
 {
     rows_.clear();
+    plan_.reset();
     if (!pack_) return Ok();
     const library::SetPaths target = config::LibrarySetPaths(paths_, pack_->manifest.set);
     auto reading = library::LockForReading({target.begin(), target.end()}, config::ProgramAccessOptions());
@@ -50,6 +51,7 @@ Status PackSession::preview()
         row.after = ImageOf(now ? ShownAfterWrite(*now, first.picture) : first.picture);
         rows_.push_back(std::move(row));
     }
+    plan_ = std::move(*plan);
     return Ok();
 }
 
@@ -69,6 +71,7 @@ Result<ApplyReport> PackSession::apply(bool force, const Progress& progress, con
     options.progress = progress;
     options.stop = stop;
     options.write = config::ProgramWriteOptions();
+    options.previewed = plan_ ? &*plan_ : nullptr;
     return ApplyPack(paths_, *pack_, options);
 }
 

@@ -62,6 +62,7 @@ private:
     const config::PathSet& paths_;
     LibrarySet set_ = LibrarySet::Main;
     std::optional<Pack> pack_;
+    std::optional<ApplyPlan> plan_;  // what the rows show
     std::vector<PreviewRow> rows_;
     std::vector<PackRecord> applied_;
 };

@@ -6,8 +6,8 @@
 
 #include "library/block_decoder.h"
 #include "library/block_encoder.h"
+#include "library/entry_region.h"
 #include "library/format.h"
-#include "library/le.h"
 
 namespace kao::pack {
 namespace {
@@ -83,15 +83,12 @@ Result<EntryBytes> SetEntries::read(int cg, PortraitSize size) const
     uint8_t header[kEntryHeaderSize];
     if (pos < 0 || !file.readAt(pos, header, sizeof header))
         return MakeError("entry-outside", "CG " + std::to_string(cg) + " 的条目超出文件：" + paths_[s]);
-    // The region a write of this size takes, as the writer takes it: by the entry's kind.
-    const int side = kPortraitDims[s].side;
-    const bool block = ReadU16(header + kEntryKindOffset) == kBlockKind;
+    const WriteRegion region = PayloadRegion(header, pos, size);
     std::vector<int> sharing{cg};
     for (int other = 0; other < t.header.entryCount; ++other)
         if (other != cg && t.entryPos[static_cast<std::size_t>(other)] == pos && InTables(t, other)) sharing.push_back(other);
-    auto e = readAt(cg, size, block ? pos + kEntryHeaderSize : pos + kRawPixelsOffset,
-                    static_cast<std::size_t>(block ? BlockPayloadBytes(side) : RawPayloadBytes(side)), sharing);
-    if (e) e->block = block;
+    auto e = readAt(cg, size, region.begin, static_cast<std::size_t>(region.bytes), sharing);
+    if (e) e->block = region.block;
     return e;
 }
 
@@ -124,6 +121,12 @@ std::optional<Picture> SetEntries::shown(int cg, PortraitSize size) const
     std::vector<uint8_t> grid(static_cast<std::size_t>(RawPayloadBytes(located->side)));
     DecodeBlocks(payload.data(), located->side, grid.data());
     return VisibleOf(grid, located->side, located->width, located->height);
+}
+
+Result<library::EntryFingerprint> SetEntries::fingerprint(int cg, PortraitSize size) const
+{
+    const int s = static_cast<int>(size);
+    return FingerprintEntry(files_[s], tables_[s], cg, size);
 }
 
 int64_t SetEntries::sizeElementPosition(PortraitSize size, int cg) const

@@ -12,6 +12,7 @@
 
 #include "common/portrait.h"
 #include "common/result.h"
+#include "library/entry_fingerprint.h"
 #include "library/file.h"
 #include "library/journal.h"
 #include "library/library_reader.h"
@@ -33,8 +34,8 @@ struct EntryBytes {
     std::vector<std::pair<int, SizeElement>> sizeElements;
 };
 
-// SHA-256 of the payload region followed by the CG's own size element: what tells whether an
-// entry still holds what it held.
+// SHA-256 of the payload region followed by the CG's own size element: the bytes the writer's
+// fingerprint covers, digested for a file that strangers exchange (a manifest, a pack record).
 Digest EntryFingerprint(const std::vector<uint8_t>& region, const SizeElement& sizeElement);
 inline Digest EntryFingerprint(const EntryBytes& e) { return EntryFingerprint(e.region, e.sizeElements.front().second); }
 
@@ -53,6 +54,9 @@ public:
                               const std::vector<int>& sizeCgs) const;
     // The picture the entry shows, upright at its visible size; nothing where it cannot be read.
     std::optional<library::Picture> shown(int cg, PortraitSize size) const;
+    // The writer's fingerprint of the entry (library/entry_fingerprint.h), for a write to compare
+    // under its lock.
+    Result<library::EntryFingerprint> fingerprint(int cg, PortraitSize size) const;
     // Where size element cg lies in the file of size.
     int64_t sizeElementPosition(PortraitSize size, int cg) const;
 

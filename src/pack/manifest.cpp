@@ -81,7 +81,7 @@ bool IsKey(std::string_view s)
 // A decimal number of at most 9 digits, no sign.
 bool Number(std::string_view s, int& v)
 {
-    if (s.empty() || s.size() > 9) return false;
+    if (s.empty() || s.size() > 9 || s.front() < '0' || s.front() > '9') return false;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && end == s.data() + s.size();
 }
@@ -129,12 +129,6 @@ std::vector<int> Manifest::cgs() const
     for (const ManifestPicture& p : pictures)
         if (out.empty() || out.back() != p.cg) out.push_back(p.cg);
     return out;
-}
-
-const char* SizeLetter(PortraitSize size)
-{
-    static const char* const kLetters[3] = {"L", "M", "S"};
-    return kLetters[static_cast<int>(size)];
 }
 
 std::string PictureName(int cg, PortraitSize size) { return std::to_string(cg) + "_" + SizeLetter(size) + ".png"; }

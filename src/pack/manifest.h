@@ -62,8 +62,6 @@ struct Manifest {
     std::vector<int> cgs() const;
 };
 
-// "L", "M", "S".
-const char* SizeLetter(PortraitSize size);
 // The name of a picture inside the pack: "1300_L.png".
 std::string PictureName(int cg, PortraitSize size);
 // "edition=pk": the texts a manifest uses.

@@ -97,6 +97,7 @@ Digest Sha256Hex(const QByteArray& bytes)
 Result<Pack> ReadPack(const QByteArray& bytes, const std::atomic<bool>* stop)
 {
     if (bytes.size() > kMaxPackFileBytes) return Refused("pack-too-large", "文件太大");
+    if (bytes.isEmpty()) return Refused("not-a-pack", "这不是一个头像包（文件是空的）");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
@@ -104,10 +105,14 @@ Result<Pack> ReadPack(const QByteArray& bytes, const std::atomic<bool>* stop)
     Zip z(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!z) {
         zip_source_free(source);
-        const bool notZip = zip_error_code_zip(&error) == ZIP_ER_NOZIP;
+        const int code = zip_error_code_zip(&error);
         const std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        return notZip ? Refused("not-a-pack", "这不是一个头像包（不是 zip 文件）") : Refused("pack-damaged", "zip 文件已损坏（" + why + "）");
+        // A zip cut short has lost its directory at the end, but it starts as a zip does.
+        if (code == ZIP_ER_NOZIP && !bytes.startsWith(QByteArray("PK\x03\x04", 4)))
+            return Refused("not-a-pack", "这不是一个头像包（不是 zip 文件）");
+        if (code == ZIP_ER_EXISTS) return Refused("pack-entry-twice", "里面有同名的文件");
+        return Refused("pack-damaged", "zip 文件不完整或已损坏（" + why + "）");
     }
     const zip_int64_t count = zip_get_num_entries(z.get(), 0);
     if (count < 1 || count > kMaxEntries) return Refused("pack-entries", "文件个数 " + std::to_string(count) + " 不对");

@@ -21,7 +21,7 @@ using pack::SizeStatus;
 std::string PortraitLine(const pack::PortraitPlan& p)
 {
     std::string line = "CG " + std::to_string(p.cg) + ":";
-    for (const pack::SizePlan& s : p.sizes) line += std::string(" ") + pack::SizeLetter(s.size) + "=" + pack::StatusText(s.status);
+    for (const pack::SizePlan& s : p.sizes) line += std::string(" ") + SizeLetter(s.size) + "=" + pack::StatusText(s.status);
     return line;
 }
 
@@ -76,7 +76,7 @@ int CmdPackMake(const Arguments& a, Io& io)
     for (int cg : m.cgs()) {
         io.out << "CG " << cg << ":";
         for (const pack::ManifestPicture& p : m.pictures)
-            if (p.cg == cg) io.out << ' ' << pack::SizeLetter(p.size);
+            if (p.cg == cg) io.out << ' ' << SizeLetter(p.size);
         io.out << '\n';
     }
     return kExitOk;
@@ -93,7 +93,7 @@ int CmdPackShow(const Arguments& a, Io& io)
         for (int cg : m.cgs()) {
             io.out << "CG " << cg << ":";
             for (const pack::ManifestPicture& p : m.pictures)
-                if (p.cg == cg) io.out << ' ' << pack::SizeLetter(p.size);
+                if (p.cg == cg) io.out << ' ' << SizeLetter(p.size);
             io.out << '\n';
         }
         return kExitOk;

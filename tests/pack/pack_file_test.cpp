@@ -174,7 +174,12 @@ TEST(PackFile, EveryKindOfBadPackIsRefusedWithItsReason)
     const Case cases[] = {
         {"not a zip", Png(PortraitSize::L, 0), "not-a-pack"},
         {"an empty file", QByteArray(), "not-a-pack"},
-        {"a damaged zip", valid.left(valid.size() - 40), "pack-damaged"},
+        {"a zip cut short", valid.left(valid.size() - 40), "pack-damaged"},
+        {"a damaged picture", [&] {
+             QByteArray damaged = valid;
+             damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+             return damaged;
+         }(), "pack-damaged"},
         {"a name with a folder", withEntries([](auto& e) { e[1].name = "x/7_L.png"; }), "pack-entry-name"},
         {"a name with ..", withEntries([](auto& e) { e[1].name = "..7_L.png"; }), "pack-entry-name"},
         {"an absolute name", withEntries([](auto& e) { e[1].name = "/7_L.png"; }), "pack-entry-name"},

@@ -4,6 +4,19 @@
 
 namespace kao::pack {
 
+namespace {
+
+// Whether the set shows the picture as a write of it would leave it: the picture itself, or for a
+// compressed entry its encoding into these blocks (which a pack applied before left there).
+bool ShowsAlready(const EntryBytes& now, const library::Picture& shown, const library::Picture& picture)
+{
+    if (shown.pixels == picture.pixels) return true;
+    return now.block && shown.width == picture.width && shown.height == picture.height &&
+           ShownAfterWrite(now, picture).pixels == shown.pixels;
+}
+
+}  // namespace
+
 const char* StatusText(SizeStatus status)
 {
     switch (status) {
@@ -73,7 +86,7 @@ Result<ApplyPlan> PlanApply(const SetEntries& entries, const Pack& pack, const P
                 if (auto found = entries.fingerprint(cg, picture.size)) s.found = *found;
                 const auto shown = entries.shown(cg, picture.size);
                 if (!now) s.status = SizeStatus::Missing;
-                else if (shown && shown->pixels == picture.picture.pixels) s.status = SizeStatus::Same;
+                else if (shown && ShowsAlready(*now, *shown, picture.picture)) s.status = SizeStatus::Same;
                 else s.status = EntryFingerprint(*now) == pack.manifest.pictures[k].fingerprint ? SizeStatus::New : SizeStatus::Conflict;
             }
             portrait.sizes.push_back(s);

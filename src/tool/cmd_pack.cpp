@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QString>
-#include <QTimeZone>
 
 #include "config/save_journal.h"
 #include "pack/pack_apply.h"
@@ -140,25 +139,21 @@ int CmdPackApply(const Arguments& a, Io& io)
 
 int CmdPackList(const Arguments& a, Io& io)
 {
-    auto set = SetOption(a);
-    if (!set) return Report(io, set.error());
-    auto paths = ResolveInstallation(a);
-    if (!paths) return Report(io, paths.error());
-    auto applied = pack::ListApplied(config::LibrarySetPaths(*paths, *set), config::ProgramAccessOptions());
+    auto target = ResolveSet(a);
+    if (!target) return Report(io, target.error());
+    auto applied = pack::ListApplied(target->paths, config::ProgramAccessOptions());
     if (!applied) return Report(io, applied.error());
     for (const pack::PackRecord& r : *applied)
         io.out << r.name << "\tportraits=" << r.cgs().size() << "\tauthor=" << r.author << "\tapplied="
-               << QDateTime::fromSecsSinceEpoch(r.appliedAt, QTimeZone::utc()).toString(Qt::ISODate).toStdString() << '\n';
+               << QDateTime::fromSecsSinceEpoch(r.appliedAt, Qt::UTC).toString(Qt::ISODate).toStdString() << '\n';
     return kExitOk;
 }
 
 int CmdPackRemove(const Arguments& a, Io& io)
 {
-    auto set = SetOption(a);
-    if (!set) return Report(io, set.error());
-    auto paths = ResolveInstallation(a);
-    if (!paths) return Report(io, paths.error());
-    auto report = pack::RemovePack(config::LibrarySetPaths(*paths, *set), a.positional[0], a.has("force"), config::ProgramWriteOptions());
+    auto target = ResolveSet(a);
+    if (!target) return Report(io, target.error());
+    auto report = pack::RemovePack(target->paths, a.positional[0], a.has("force"), config::ProgramWriteOptions());
     if (!report) return Report(io, report.error());
     NoteRollBack(io, report->rolledBack);
     io.out << "removed=" << report->name << '\n';

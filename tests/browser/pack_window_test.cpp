@@ -170,7 +170,7 @@ TEST(PackWindow, OpensShowsAppliesRemovesAndMakesPacks)
         // The other script: the window's texts follow the browser's switch.
         QTest::mouseClick(s.browser().scriptButton(1), Qt::LeftButton);
         EXPECT_EQ(s.window().applyButton()->text(), u"應用"_s);
-        EXPECT_EQ(s.window().makeButton()->text(), u"製作頭像包…"_s);
+        EXPECT_EQ(s.window().makeButton()->text(), u"制作頭像包…"_s);
         QTest::mouseClick(s.browser().scriptButton(0), Qt::LeftButton);
         EXPECT_EQ(s.window().makeButton()->text(), u"制作头像包…"_s);
         s.window().close();

@@ -157,8 +157,8 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"packs/LB_MakeName", "名称：", "名稱："},
         {"packs/LB_MakeAuthor", "作者：", "作者："},
         {"packs/LB_MakeDescription", "说明：", "說明："},
-        {"packs/Cmd_MakePack", "制作头像包…", "製作頭像包…"},
-        {"packs/LB_MakeFrom", "用这个头像库中修改过的头像制作头像包：", "用這個頭像庫中修改過的頭像製作頭像包："},
+        {"packs/Cmd_MakePack", "制作头像包…", "制作頭像包…"},
+        {"packs/LB_MakeFrom", "用这个头像库中修改过的头像制作头像包：", "用這個頭像庫中修改過的頭像制作頭像包："},
         {"packs/Cmd_ClosePacks", "关闭", "關閉"},
     };
     rows.insert(rows.end(), packs.begin(), packs.end());

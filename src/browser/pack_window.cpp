@@ -166,6 +166,7 @@ void PackWindow::openPack(const QString& file)
 {
     if (applying()) return;
     const Status opened = session_.open(file);
+    progress_->setValue(0);
     showPack();
     showApplied();
     if (!opened) platform::ShowError(this, u"提示"_s, opened.error().message);
@@ -195,7 +196,7 @@ void PackWindow::showPack()
     summary_->setText(!has ? QString()
                            : T(QString::number(rows.size()) + u" 个头像"_s +
                                (conflicts > 0 ? u"，其中 "_s + QString::number(conflicts) + u" 个有冲突"_s : QString())));
-    applyButton_->setEnabled(has && !applying());
+    applyButton_->setEnabled(session_.hasWork() && !applying());
 }
 
 void PackWindow::showApplied()
@@ -214,14 +215,14 @@ void PackWindow::setBusy(bool busy)
     cancelButton_->setEnabled(busy);
     setAcceptDrops(!busy);
     if (!busy) {
-        applyButton_->setEnabled(session_.hasPack());
+        applyButton_->setEnabled(session_.hasWork());
         removeButton_->setEnabled(applied_->count() > 0);
     }
 }
 
 void PackWindow::apply()
 {
-    if (applying() || !session_.hasPack()) return;
+    if (applying() || !session_.hasWork()) return;
     const int conflicts = session_.conflicts();
     if (conflicts > 0 &&
         !platform::AskYes(this, MessageIcon::Warning, u"头像包"_s,
@@ -287,6 +288,7 @@ void PackWindow::removeSelected()
     if (!removed && removed.error().tag == "pack-changed" &&
         platform::AskYes(this, MessageIcon::Warning, u"头像包"_s, Q(removed.error().message) + T(u"\n\n仍然放回应用之前的内容吗？"_s)))
         removed = session_.remove(name, true);
+    progress_->setValue(0);
     showPack();
     showApplied();
     emit packsChanged();

@@ -62,6 +62,11 @@ int PackSession::conflicts() const
     }));
 }
 
+bool PackSession::hasWork() const
+{
+    return std::any_of(rows_.begin(), rows_.end(), [](const PreviewRow& r) { return r.status != SizeStatus::Same; });
+}
+
 Result<ApplyReport> PackSession::apply(bool force, const Progress& progress, const std::atomic<bool>* stop) const
 {
     if (!pack_) return MakeError("no-pack", "还没有打开头像包");

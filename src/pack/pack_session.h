@@ -43,6 +43,9 @@ public:
     const Pack& pack() const { return *pack_; }
     const std::vector<PreviewRow>& rows() const { return rows_; }
     int conflicts() const;
+    // Whether an apply would write anything: a pack whose every portrait the set shows already
+    // has nothing left to do.
+    bool hasWork() const;
 
     // Applies the open pack: safe on another thread while the session is otherwise left alone.
     Result<ApplyReport> apply(bool force, const Progress& progress, const std::atomic<bool>* stop) const;

@@ -132,6 +132,7 @@ TEST(PackWindow, OpensShowsAppliesRemovesAndMakesPacks)
         EXPECT_FALSE(s.window().applying());
         EXPECT_EQ(s.window().progressBar()->value(), s.window().progressBar()->maximum());
         EXPECT_EQ(s.rows(), (QStringList{u"2 已相同"_s, u"5 已相同"_s}));
+        EXPECT_FALSE(s.window().applyButton()->isEnabled()) << "nothing left to apply";
         ASSERT_EQ(s.window().appliedList()->count(), 1);
         EXPECT_TRUE(s.window().appliedList()->item(0)->text().startsWith(u"Autumn（modder）"_s));
         EXPECT_NE(s.cellColour(2), TestInstallation::ColourOf(LibrarySet::Main, 2)) << "the browser redrew";

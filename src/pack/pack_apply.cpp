@@ -190,7 +190,8 @@ Result<RemoveReport> RemovePack(const SetPaths& paths, const std::string& name, 
         if (!now || now->position != item.position || now->region.size() != item.replaced.size())
             return MakeError("pack-entry-moved", "CG " + std::to_string(item.cg) + " " + SizeLetter(item.size) +
                                                      " 的条目位置或格式已变，不能移除头像包：" + paths[s]);
-        if (EntryFingerprint(*now) != item.written) {
+        const auto holds = entries->fingerprint(item.cg, item.size);
+        if (!holds || *holds != item.written) {
             ChangedSince c{item.cg, item.size, {}};
             for (const PackRecord& later : *applied)
                 if (later.sequence > record->sequence &&

@@ -142,7 +142,8 @@ Result<Pack> ReadPack(const QByteArray& bytes, const std::atomic<bool>* stop)
     Pack pack;
     pack.manifestSha256 = Sha256Hex(*manifestBytes);
     if (entries.size() != manifest->pictures.size() + 1) {
-        for (const auto& [name, index] : entries) {
+        for (const auto& entry : entries) {
+            const std::string& name = entry.first;
             const bool listed = name == kManifestName || std::any_of(manifest->pictures.begin(), manifest->pictures.end(),
                                                                      [&](const ManifestPicture& p) { return PictureName(p.cg, p.size) == name; });
             if (!listed) return Refused("pack-mismatch", "清单里没有 " + name);

@@ -72,7 +72,9 @@ std::vector<uint8_t> PackRecordBytes(const PackRecord& r)
             w.u32(static_cast<uint32_t>(cg));
             w.bytes(element.data(), element.size());
         }
-        w.text(i.written);
+        w.u64(static_cast<uint64_t>(i.written.position));
+        w.u64(static_cast<uint64_t>(i.written.length));
+        w.u64(i.written.digest);
     }
     return std::move(w).seal();
 }
@@ -114,7 +116,12 @@ Result<PackRecord> ParsePackRecord(const std::vector<uint8_t>& bytes, const std:
             std::copy(element.begin(), element.end(), se.begin());
             i.replacedSizes.emplace_back(static_cast<int>(member), se);
         }
-        if (!r.text(i.written, 64) || i.replacedSizes.front().first != i.cg) return Damaged(path);
+        uint64_t writtenAt = 0, writtenLength = 0;
+        if (!r.u64(writtenAt) || !r.u64(writtenLength) || !r.u64(i.written.digest) || writtenAt > static_cast<uint64_t>(INT64_MAX) ||
+            writtenLength > static_cast<uint64_t>(INT64_MAX) || i.replacedSizes.front().first != i.cg)
+            return Damaged(path);
+        i.written.position = static_cast<int64_t>(writtenAt);
+        i.written.length = static_cast<int64_t>(writtenLength);
         rec.items.push_back(std::move(i));
     }
     if (!r.atEnd()) return Damaged(path);
@@ -138,7 +145,9 @@ Status FingerprintWritten(const SetEntries& entries, PackRecord& record)
         // A size the writer left as it was (a compressed entry that showed the picture already)
         // was not replaced.
         if (now->region == item.replaced && now->sizeElements == item.replacedSizes) continue;
-        item.written = EntryFingerprint(*now);
+        auto written = entries.fingerprint(item.cg, item.size);
+        if (!written) return written.error();
+        item.written = *written;
         kept.push_back(std::move(item));
     }
     record.items = std::move(kept);

@@ -9,7 +9,7 @@
 // 1970), text name, author, manifest SHA-256, edition, set, manifest; u32 item count; per item
 // u32 CG, u32 size (0 L, 1 M, 2 S), u64 region position, u32 region length, the region's bytes as
 // they were, u32 count of size elements, per element u32 CG and its 12 bytes as they were, then
-// text: the fingerprint of the entry as the pack left it.
+// the writer's fingerprint of the entry as the pack left it (u64 position, u64 length, u64 digest).
 //
 // A record goes with the journaled write of its pack: written whole as "<sequence>.pack.pending"
 // before the write, turned into "<sequence>.pack" after it; a removal renames the record to
@@ -35,7 +35,7 @@ struct RecordItem {
     int64_t position = 0;
     std::vector<uint8_t> replaced;                        // the region as it was
     std::vector<std::pair<int, SizeElement>> replacedSizes;  // the CG's own first
-    Digest written;                                       // EntryFingerprint as the pack left it
+    library::EntryFingerprint written;                     // the writer's fingerprint as the pack left it
 
     // The entry as the pack found it, to be written back.
     EntryBytes before() const { return {cg, size, false, position, replaced, replacedSizes}; }

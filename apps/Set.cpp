@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/common_options.h"
+#include "platform/process_start.h"
 #include "platform/program_folder.h"
 #include "platform/stderr_dialogs.h"
 #include "platform/translations.h"
@@ -14,6 +15,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    kao::platform::PrepareProcess();
     QApplication app(argc, argv);
     // Message boxes without a title of their own carry the tool's name.
     QApplication::setApplicationName(u"Set"_s);

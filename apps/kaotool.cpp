@@ -5,10 +5,12 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/process_start.h"
 #include "tool/tool.h"
 
 int main(int argc, char** argv)
 {
+    kao::platform::PrepareProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
     // Only the demo draws text (fonts need a GUI application); it needs no display.
     std::unique_ptr<QCoreApplication> app;

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsquish-dev
   libzip-dev
+  libdeflate-dev
   clang libclang-rt-dev
   xvfb xauth
   desktop-file-utils appstream

@@ -1,11 +1,14 @@
 // export-set and import-set of the demo's main set, as portraits per second beside the rate of
-// decoding the same portraits alone, in the same run; export-set also beside its earlier way of
-// flushing and renaming every file on its own, and with its choices varied: how the batch is
-// flushed, zlib's level, the number of threads.
+// decoding the same portraits alone, in the same run; export-set also beside its earlier ways
+// (Qt's PNG writer, every file flushed and renamed on its own), and with its choices varied: how
+// the batch is flushed, the compression level, the number of threads. And the PNG writers
+// alone, ours and Qt's, on the same pictures.
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <sstream>
@@ -15,6 +18,7 @@
 #include "platform/program_folder.h"
 #include "ratio_reporter.h"
 #include "tool/set_batch.h"
+#include "tool/set_export.h"
 #include "tool/tool.h"
 
 namespace {
@@ -77,10 +81,15 @@ tool::ExportOptions Options(void (*change)(tool::ExportOptions&))
     return options;
 }
 
+// Each run into a folder of its own, as a user exports: files written over those of the run
+// before, or beside ones just deleted, would have the file system look for inodes to reuse, a
+// cost of its own that both sides of a ratio would share. The folders go with the demo at exit.
 void BM_ExportSet(benchmark::State& state, const tool::ExportOptions& options)
 {
+    static int runs = 0;
     for (auto _ : state)
-        if (!tool::ExportSet(TheDemo().paths, TheDemo().folder, options)) state.SkipWithError("export");
+        if (!tool::ExportSet(TheDemo().paths, TheDemo().dir.path() + QStringLiteral("/run-") + QString::number(++runs), options))
+            state.SkipWithError("export");
     Portraits(state);
 }
 
@@ -91,6 +100,33 @@ void BM_ImportSet(benchmark::State& state)
         if (!plan || plan->unchanged.size() != kPortraits) state.SkipWithError("import");
     }
     Portraits(state);
+}
+
+// Every tenth picture of the export, as export-set hands them to the writer.
+const std::vector<QImage>& SomePictures()
+{
+    static const std::vector<QImage> pictures = [] {
+        std::vector<QImage> p;
+        const QStringList names = QDir(TheDemo().folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        for (qsizetype i = 0; i < names.size(); i += 10)
+            p.push_back(QImage(QDir(TheDemo().folder).filePath(names[i])).convertToFormat(QImage::Format_RGB32));
+        return p;
+    }();
+    return pictures;
+}
+
+void BM_EncodePng(benchmark::State& state, picture::PngWriter writer, picture::PngCompression compression)
+{
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const QImage& image : SomePictures()) {
+            auto png = picture::EncodePicture(image, QStringLiteral("x.png"), compression, writer);
+            if (!png) state.SkipWithError("encode");
+            else bytes += png->size();
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 BENCHMARK(BM_DecodeSet)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
@@ -105,11 +141,26 @@ BENCHMARK(BM_DecodeSet)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime(
         ->UseRealTime()                                                                                  \
         ->MeasureProcessCPUTime()
 EXPORT(BM_ExportSet, kaotool, Options(nullptr));
+EXPORT(BM_ExportSet, qt_writer, Options([](tool::ExportOptions& o) { o.pngWriter = picture::PngWriter::Qt; }));
+EXPORT(BM_ExportSet, qt_writer_fast, Options([](tool::ExportOptions& o) {
+    o.pngWriter = picture::PngWriter::Qt;
+    o.compression = picture::PngCompression::Fast;
+}));
 EXPORT(BM_ExportSet, per_file, Options([](tool::ExportOptions& o) { o.flush = tool::ExportFlush::PerFile; }));
 EXPORT(BM_ExportSet, fsync_pass, Options([](tool::ExportOptions& o) { o.batchFlush = library::FileBatch::Flush::EachFile; }));
 EXPORT(BM_ExportSet, fast, Options([](tool::ExportOptions& o) { o.compression = picture::PngCompression::Fast; }));
-EXPORT(BM_ExportSet, workers_4, Options([](tool::ExportOptions& o) { o.workers = 4; }));
+EXPORT(BM_ExportSet, one_worker, Options([](tool::ExportOptions& o) { o.workers = 1; }));
 BENCHMARK(BM_ImportSet)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+#define ENCODE(name, writer, compression)                                                                 \
+    BENCHMARK_CAPTURE(BM_EncodePng, name, picture::PngWriter::writer, picture::PngCompression::compression) \
+        ->Unit(benchmark::kMillisecond)                                                                   \
+        ->Iterations(2)                                                                                   \
+        ->Repetitions(3)                                                                                  \
+        ->ReportAggregatesOnly(true)
+ENCODE(ours, Ours, Standard);
+ENCODE(qt, Qt, Standard);
+ENCODE(ours_fast, Ours, Fast);
+ENCODE(qt_fast, Qt, Fast);
 
 }  // namespace
 
@@ -118,13 +169,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     TheDemo();
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_ExportSet/per_file", "BM_ExportSet/kaotool", "export-set flushing each file on its own vs in one batch", true},
-                                 {"BM_ExportSet/per_file", "BM_ExportSet/fast", "the earlier export-set vs export-set --fast (at least 2x)", true},
-                                 {"BM_ExportSet/fsync_pass", "BM_ExportSet/kaotool", "the batch flushed by an fsync per file vs one syncfs", true},
-                                 {"BM_ExportSet/fast", "BM_ExportSet/kaotool", "zlib level 1 (--fast) vs the standard level", true},
-                                 {"BM_ExportSet/workers_4", "BM_ExportSet/kaotool", "four threads vs one per core", true},
-                                 {"BM_ExportSet/kaotool", "BM_DecodeSet", "export-set of the main set vs decoding its portraits"},
-                                 {"BM_ExportSet/per_file", "BM_DecodeSet", "the earlier export-set vs decoding its portraits"},
-                                 {"BM_ImportSet", "BM_DecodeSet", "import-set (all checks, nothing to write) vs decoding"}});
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_ExportSet/qt_writer", "BM_ExportSet/kaotool", "export-set with Qt's PNG writer (the earlier one) vs ours", bench::Bar::AtLeast(2.5)},
+         {"BM_ExportSet/qt_writer_fast", "BM_ExportSet/fast", "export-set --fast with Qt's PNG writer vs ours"},
+         {"BM_ExportSet/fast", "BM_ExportSet/kaotool", "--fast vs the standard level"},
+         {"BM_ExportSet/one_worker", "BM_ExportSet/kaotool", "one thread vs one per core (the wall time beside: it scales with cores)"},
+         {"BM_ExportSet/per_file", "BM_ExportSet/kaotool", "export-set flushing each file on its own vs in one batch"},
+         {"BM_ExportSet/fsync_pass", "BM_ExportSet/kaotool", "the batch flushed by an fsync per file vs one syncfs"},
+         {"BM_ExportSet/kaotool", "BM_DecodeSet", "export-set of the main set vs decoding its portraits"},
+         {"BM_EncodePng/qt", "BM_EncodePng/ours", "Qt's PNG writer vs ours, the same pictures"},
+         {"BM_EncodePng/qt_fast", "BM_EncodePng/ours_fast", "Qt's PNG writer at zlib level 1 vs ours at its fast level"},
+         {"BM_ImportSet", "BM_DecodeSet", "import-set (all checks, nothing to write) vs decoding"}});
 }

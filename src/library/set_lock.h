@@ -20,7 +20,7 @@ namespace kao::library {
 enum class LockKind { Shared, Exclusive };
 
 // The message of a holder that waited its time in vain.
-inline constexpr char kLibraryBusyText[] = "另一个程序正在写入头像库，请稍后再试";
+inline constexpr char kLibraryBusyText[] = "另一个程序正在读取或写入头像库，请稍后再试";
 
 // How long a locker waits for the others: 10 s, or the milliseconds in $KAO_LOCK_WAIT_MS.
 std::chrono::milliseconds DefaultLockWait();

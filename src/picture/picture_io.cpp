@@ -7,16 +7,16 @@
 #include <QImageWriter>
 
 #include <bit>
-#include <cstdlib>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "library/file.h"
 #include "library/le.h"
+#include "picture/png_writer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,32 +32,89 @@ Error Truncated(const QString& path)
 
 const uint8_t* U(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
 
-// A BMP of uncompressed rows must hold every row its header promises; the readers would fill
-// the missing ones with black.
-bool BmpComplete(const QByteArray& b)
+// What a BMP's headers say, read once for every check. Sides come from where the header's size
+// puts them (16-bit in the oldest header, 32-bit in all others, and in an unknown header too, so
+// that no header escapes the size limit); every product of them is taken in 64 bits.
+struct BmpHeader {
+    uint32_t infoSize = 0;
+    uint32_t dataOffset = 0;  // 0: directly after the header and its palette
+    int64_t width = 0;        // as stored: negative heights mean top-down rows
+    int64_t height = 0;
+    int64_t bits = 0;
+    uint32_t compression = 0;
+    uint32_t coloursUsed = 0;
+};
+
+constexpr uint32_t kBmpCoreHeader = 12;      // the oldest info header: 16-bit sides, 3-byte colours
+constexpr uint32_t kBmpInfoHeader = 40;
+constexpr uint32_t kBmpRgb = 0, kBmpBitfields = 3, kBmpAlphaBitfields = 6;
+constexpr int64_t kBmpFileHeader = 14;
+
+// Nothing when the file is too short to say its sides.
+std::optional<BmpHeader> ReadBmpHeader(const QByteArray& b)
 {
-    if (b.size() < 26) return false;
+    if (!b.startsWith("BM") || b.size() < 26) return std::nullopt;
     const uint8_t* h = U(b);
-    const uint32_t infoSize = library::ReadU32(h + 14);
-    int64_t width = 0, height = 0, bits = 0, compression = 0;
-    if (infoSize == 12) {
-        width = library::ReadU16(h + 18);
-        height = library::ReadU16(h + 20);
-        bits = library::ReadU16(h + 24);
-    } else {
-        if (b.size() < 34) return false;
-        width = library::ReadI32(h + 18);
-        height = library::ReadI32(h + 22);
-        bits = library::ReadU16(h + 28);
-        compression = library::ReadU32(h + 30);
+    BmpHeader bmp;
+    bmp.dataOffset = library::ReadU32(h + 10);
+    bmp.infoSize = library::ReadU32(h + 14);
+    if (bmp.infoSize == kBmpCoreHeader) {
+        bmp.width = library::ReadU16(h + 18);
+        bmp.height = library::ReadU16(h + 20);
+        bmp.bits = library::ReadU16(h + 24);
+        return bmp;
     }
-    constexpr int64_t kRgb = 0, kBitfields = 3, kAlphaBitfields = 6;
+    bmp.width = library::ReadI32(h + 18);
+    bmp.height = library::ReadI32(h + 22);
+    if (b.size() >= 34) {
+        bmp.bits = library::ReadU16(h + 28);
+        bmp.compression = library::ReadU32(h + 30);
+    }
+    if (b.size() >= 50) bmp.coloursUsed = library::ReadU32(h + 46);
+    return bmp;
+}
+
+// Counting in 64 bits: |side| < 2^31, so the product of two sides stays below 2^62.
+int64_t BmpRows(const BmpHeader& bmp) { return bmp.height < 0 ? -bmp.height : bmp.height; }
+
+bool Indexed(const BmpHeader& bmp) { return bmp.bits >= 1 && bmp.bits <= 8; }
+
+// Where the colour table of an indexed BMP ends: after the headers, the colour masks, and as
+// many colours as the header says (all 2^bits when it says none).
+int64_t BmpPaletteEnd(const BmpHeader& bmp)
+{
+    const int64_t most = int64_t{1} << bmp.bits;
+    const int64_t colours = bmp.coloursUsed > 0 && bmp.coloursUsed < most ? bmp.coloursUsed : most;
+    const int64_t entry = bmp.infoSize == kBmpCoreHeader ? 3 : 4;
+    const int64_t masks = bmp.infoSize == kBmpInfoHeader && bmp.compression == kBmpBitfields       ? 12
+                          : bmp.infoSize == kBmpInfoHeader && bmp.compression == kBmpAlphaBitfields ? 16
+                                                                                                    : 0;
+    return kBmpFileHeader + int64_t{bmp.infoSize} + masks + colours * entry;
+}
+
+// An indexed BMP whose pixels start where its colour table should be has none: the reader would
+// take pixels for colours and show garbage.
+bool BmpLacksPalette(const BmpHeader& bmp)
+{
+    return Indexed(bmp) && bmp.dataOffset != 0 && bmp.dataOffset < BmpPaletteEnd(bmp);
+}
+
+// A BMP of uncompressed rows must hold every row its header promises; the readers would fill
+// the missing ones with black. Called once the sides are within the size limit.
+bool BmpComplete(const QByteArray& b, const BmpHeader& bmp)
+{
+    if (b.size() < 34 && bmp.infoSize != kBmpCoreHeader) return false;
     // Compressed rows have no length we could check: the reader's error is all we have.
-    if (compression != kRgb && compression != kBitfields && compression != kAlphaBitfields) return true;
-    if (width <= 0 || bits <= 0 || bits > 64) return true;  // the reader refuses these itself
-    const int64_t rowBytes = (width * bits + 31) / 32 * 4;
-    const int64_t rows = height < 0 ? -height : height;
-    return int64_t{library::ReadU32(h + 10)} + rowBytes * rows <= b.size();
+    if (bmp.compression != kBmpRgb && bmp.compression != kBmpBitfields && bmp.compression != kBmpAlphaBitfields) return true;
+    if (bmp.width <= 0 || bmp.bits <= 0 || bmp.bits > 64) return true;  // the reader refuses these itself
+    // A row is below 2^35 bytes (width < 2^31, bits <= 64); the product is checked all the same.
+    const int64_t rowBytes = (bmp.width * bmp.bits + 31) / 32 * 4;
+    int64_t pixelBytes = 0;
+    if (__builtin_mul_overflow(rowBytes, BmpRows(bmp), &pixelBytes)) return false;
+    const int64_t start = bmp.dataOffset != 0 ? int64_t{bmp.dataOffset}
+                          : Indexed(bmp)      ? BmpPaletteEnd(bmp)
+                                              : kBmpFileHeader + int64_t{bmp.infoSize};
+    return start <= b.size() && pixelBytes <= b.size() - start;
 }
 
 // A JPEG ends with its end-of-image marker (FF D9) after its first scan. Inside scan data a 0xFF
@@ -94,22 +151,9 @@ bool JpegComplete(const QByteArray& b)
 // readers show a cut-off file as a whole picture.
 bool Complete(const QByteArray& b)
 {
-    if (b.startsWith("BM")) return BmpComplete(b);
     if (b.startsWith("\xFF\xD8\xFF")) return JpegComplete(b);
     if (b.startsWith("GIF87a") || b.startsWith("GIF89a")) return b.endsWith('\x3B');
     return true;
-}
-
-// The sizes a BMP's info header can have; other bytes after "BM" are not a BMP header.
-bool KnownBmpInfoHeader(std::uint32_t size)
-{
-    return size == 12 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
-}
-
-// A BMP side as a size: negative heights mean top-down rows; the most negative number has no positive twin.
-int BmpSide(std::int32_t v)
-{
-    return v == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : std::abs(v);
 }
 
 }  // namespace
@@ -196,18 +240,29 @@ Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const
     reader.setDecideFormatFromContent(format.isEmpty());
     reader.setAutoTransform(false);
     reader.setAllocationLimit(kMaxPictureMegabytes);
-    QSize size = reader.size();
-    // A reader that gives no size for a header alone: a BMP's header still says it.
-    if (!size.isValid() && bytes.startsWith("BM") && bytes.size() >= 26 && KnownBmpInfoHeader(library::ReadU32(U(bytes) + 14)))
-        size = QSize(BmpSide(library::ReadI32(U(bytes) + 18)), BmpSide(library::ReadI32(U(bytes) + 22)));
+    const std::optional<BmpHeader> bmp = ReadBmpHeader(bytes);
+    // The limit first, before anything else of the file is trusted: a BMP's header says its
+    // sides whether or not a reader takes the header.
+    qint64 width = 0, height = 0;
+    if (bmp) {
+        width = bmp->width < 0 ? -bmp->width : bmp->width;
+        height = BmpRows(*bmp);
+    } else if (const QSize size = reader.size(); size.isValid()) {
+        width = size.width();
+        height = size.height();
+    }
     constexpr qint64 kLimitBytes = qint64{kMaxPictureMegabytes} << 20;
-    // Pixels compared with the limit's pixels: a damaged header's sides multiply past 63 bits when counted in bytes.
-    if (size.isValid() && qint64{size.width()} * size.height() > kLimitBytes / 4)
+    // Pixels compared with the limit's pixels: sides below 2^31 multiply to below 2^62.
+    if (width * height > kLimitBytes / 4)
         return MakeError("picture-too-large",
-                         S(u"图片太大，无法处理："_s + path + u"（"_s + QString::number(size.width()) + u"×"_s +
-                           QString::number(size.height()) + u" 像素；上限为 "_s + QString::number(kMaxPictureMegabytes) +
-                           u" MB 像素数据，即约 "_s + QString::number(kLimitBytes / 4 / 1000000) + u" 百万像素）"_s));
-    if (!Complete(bytes)) return Truncated(path);
+                         S(u"图片太大，无法处理："_s + path + u"（"_s + QString::number(width) + u"×"_s + QString::number(height) +
+                           u" 像素；上限为 "_s + QString::number(kMaxPictureMegabytes) + u" MB 像素数据，即约 "_s +
+                           QString::number(kLimitBytes / 4 / 1000000) + u" 百万像素）"_s));
+    if (bmp && BmpLacksPalette(*bmp))
+        return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（"_s + QString::number(bmp->bits) +
+                                              u" 位索引色 BMP，却没有调色板：像素数据从第 "_s + QString::number(bmp->dataOffset) +
+                                              u" 字节开始，调色板要到第 "_s + QString::number(BmpPaletteEnd(*bmp)) + u" 字节）"_s));
+    if (bmp ? !BmpComplete(bytes, *bmp) : !Complete(bytes)) return Truncated(path);
     QImage image = reader.read();
     if (image.isNull())
         return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（"_s + reader.errorString() + u"）"_s));
@@ -235,17 +290,21 @@ Status WriteWholeFile(const QString& path, const QByteArray& bytes)
                                         static_cast<std::size_t>(bytes.size()));
 }
 
-Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression)
+Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression, PngWriter writer)
 {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format == "png" && writer == PngWriter::Ours && PngWriterTakes(image)) {
+        if (auto png = WritePng(image, compression == PngCompression::Fast ? kPngLevelFast : kPngLevelStandard)) return *png;
+        return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（内存不足）"_s));
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
+    QImageWriter qtWriter(&buffer, format);
     // Qt's PNG writer takes zlib's level from the quality: (100 - quality) * 9 / 91.
-    if (compression == PngCompression::Fast && format == "png") writer.setQuality(85);
-    if (!writer.write(image))
-        return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（"_s + writer.errorString() + u"）"_s));
+    if (compression == PngCompression::Fast && format == "png") qtWriter.setQuality(85);
+    if (!qtWriter.write(image))
+        return MakeError("picture-unwritable", S(u"无法写入图片："_s + path + u"（"_s + qtWriter.errorString() + u"）"_s));
     return bytes;
 }
 

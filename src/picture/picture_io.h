@@ -46,13 +46,18 @@ QStringList ReadablePictureSuffixes();
 // a failure leaves no file under the final name (an earlier one stays as it was).
 Status WriteWholeFile(const QString& path, const QByteArray& bytes);
 
-// How hard a PNG is compressed. Fast is zlib's level 1: on portraits about a quarter less
-// encoding time for files about a sixth larger.
+// How hard a PNG is compressed. Fast is the compressor's fastest level (png_writer.h): on
+// portraits some 15 % less encoding time for files about 5 % larger.
 enum class PngCompression { Standard, Fast };
+
+// Who writes PNG files: our writer (png_writer.h), or Qt's (libpng and zlib), kept to compare
+// against. Pictures our writer does not take go to Qt's either way.
+enum class PngWriter { Ours, Qt };
 
 // The bytes of a picture file in the format of path's suffix (.png, .bmp as 24-bit, ...); the
 // error names path.
-Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression = PngCompression::Standard);
+Result<QByteArray> EncodePicture(const QImage& image, const QString& path, PngCompression compression = PngCompression::Standard,
+                                 PngWriter writer = PngWriter::Ours);
 
 // Saves in the format of the file's suffix, written whole. Without overwrite, an existing file
 // is refused.

@@ -1,4 +1,4 @@
-// kaotool's commands over whole sets: export-set, import-set, restore.
+// kaotool's commands over many portraits at a time: export-set, export-all, import-set, restore.
 
 #include <QString>
 
@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include "library/library_writer.h"
 #include "tool/installation.h"
 #include "tool/set_batch.h"
+#include "tool/set_export.h"
 #include "tool/tool.h"
 
 namespace kao::tool {
@@ -53,25 +55,48 @@ private:
 
 }  // namespace
 
+namespace {
+
+// What export-set and export-all share: --overwrite, a note of what a batch's lock rolled back,
+// progress on a terminal, an interrupt that leaves nothing.
+int RunExport(const Arguments& a, Io& io, const char* what, ExportOptions options,
+              const std::function<int(const ExportOptions&)>& run)
+{
+    options.overwrite = a.has("overwrite");
+    options.onRollBack = [&io] { NoteRollBack(io, true); };
+    options.progress = TerminalProgress(io, what);
+    const InterruptFlag interrupt;
+    options.stop = interrupt.flag();
+    return run(options);
+}
+
+}  // namespace
+
 int CmdExportSet(const Arguments& a, Io& io)
 {
     auto target = ResolveSet(a);
     if (!target) return Report(io, target.error());
-    auto access = library::LockForReading({target->paths.begin(), target->paths.end()}, config::ProgramAccessOptions());
-    if (!access) return Report(io, access.error());
-    NoteRollBack(io, access->rolledBack);
     ExportOptions options;
-    options.overwrite = a.has("overwrite");
+    options.access = config::ProgramAccessOptions();
     if (a.has("fast")) options.compression = picture::PngCompression::Fast;
-    options.progress = TerminalProgress(io, "export-set");
-    const InterruptFlag interrupt;
-    options.stop = interrupt.flag();
-    auto summary = ExportSet(target->paths, QString::fromStdString(a.positional[0]), options);
-    if (!summary) return Report(io, summary.error());
-    io.out << "portraits=" << summary->portraits << "\nfiles=" << summary->files
-           << "\nunreadable=" << summary->unreadable.size() << '\n';
-    for (const std::string& u : summary->unreadable) io.out << "unreadable " << u << '\n';
-    return kExitOk;
+    return RunExport(a, io, "export-set", options, [&](const ExportOptions& o) {
+        auto summary = ExportSet(target->paths, QString::fromStdString(a.positional[0]), o);
+        if (!summary) return Report(io, summary.error());
+        io.out << "portraits=" << summary->portraits << "\nfiles=" << summary->files
+               << "\nunreadable=" << summary->unreadable.size() << '\n';
+        for (const std::string& u : summary->unreadable) io.out << "unreadable " << u << '\n';
+        return kExitOk;
+    });
+}
+
+int CmdExportAll(const Arguments& a, Io& io)
+{
+    return RunExport(a, io, "export-all", {}, [&](const ExportOptions& o) {
+        auto summary = ExportFile(a.positional[0], QString::fromStdString(a.positional[1]), o);
+        if (!summary) return Report(io, summary.error());
+        io.out << "written=" << summary->files << "\nunreadable=" << summary->unreadable.size() << '\n';
+        return kExitOk;
+    });
 }
 
 int CmdImportSet(const Arguments& a, Io& io)

@@ -1,6 +1,5 @@
-// kaotool's commands over one library file: info, list, grid, export, export-all.
+// kaotool's commands over one library file: info, list, grid, export (export-all: cmd_batch.cpp).
 
-#include <QDir>
 #include <QString>
 
 #include "library/file.h"
@@ -96,28 +95,6 @@ int CmdExport(const Arguments& a, Io& io)
     if (grid->width == 0 || grid->height == 0)
         return Report(io, MakeError("picture-empty", "CG " + a.positional[1] + " 的可见尺寸为 0，没有图片可导出"));
     if (auto s = SavePicture(ImageFromGrid(*grid), Q(a.positional[2]), a.has("overwrite")); !s) return Report(io, s.error());
-    return kExitOk;
-}
-
-int CmdExportAll(const Arguments& a, Io& io)
-{
-    auto lib = OpenFile(a.positional[0], io);
-    if (!lib) return Report(io, lib.error());
-    const QString dir = Q(a.positional[1]);
-    if (!QDir().mkpath(dir)) return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + a.positional[1]));
-    int written = 0, skipped = 0;
-    library::PixelGrid grid;
-    const int count = lib->lib.tables().header.entryCount;
-    for (int cg = 0; cg < count; ++cg) {
-        if (!lib->lib.read(cg, grid) || grid.width == 0 || grid.height == 0) {
-            ++skipped;
-            continue;
-        }
-        const QString out = QDir(dir).filePath(QString::number(cg) + QStringLiteral(".png"));
-        if (auto s = SavePicture(ImageFromGrid(grid), out, a.has("overwrite")); !s) return Report(io, s.error());
-        ++written;
-    }
-    io.out << "written=" << written << "\nunreadable=" << skipped << '\n';
     return kExitOk;
 }
 

@@ -7,12 +7,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <atomic>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "library/library_reader.h"
 #include "picture/picture_io.h"
@@ -23,31 +21,6 @@ namespace kao::tool {
 namespace {
 
 const char* const kSizeLetters[3] = {"L", "M", "S"};
-
-int Cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
-
-// Runs work(i, worker) for i in [0, n) on `workers` threads; each worker takes the next index.
-// Progress is reported after each item, one report at a time.
-void ParallelFor(int n, int workers, const std::function<void(int, int)>& work, const Progress& progress)
-{
-    workers = std::max(1, std::min(workers, n));
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
-    std::mutex reporting;
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            for (int i = next++; i < n; i = next++) {
-                work(i, w);
-                const int d = ++done;
-                if (progress) {
-                    std::lock_guard lock(reporting);
-                    progress(d, n);
-                }
-            }
-        });
-    for (std::thread& t : threads) t.join();
-}
 
 // The three files of a set, opened once per worker.
 struct SetReader {
@@ -62,93 +35,6 @@ struct SetReader {
 };
 
 }  // namespace
-
-QString SetPictureName(int cg, PortraitSize size, const QString& suffix)
-{
-    return QString::number(cg) + u'_' + QLatin1String(kSizeLetters[static_cast<int>(size)]) + u'.' + suffix;
-}
-
-int DefaultExportWorkers() { return Cores(); }
-
-Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, const ExportOptions& options)
-{
-    SetReader probe(paths);
-    if (!probe.status) return probe.status.error();
-    const int count = std::max({probe.count(0), probe.count(1), probe.count(2)});
-    if (!QDir().mkpath(dir)) return MakeError("folder-unwritable", (u"无法创建文件夹："_s + dir).toStdString());
-    if (!options.overwrite) {
-        QStringList existing;
-        for (int cg = 0; cg < count; ++cg)
-            for (int s = 0; s < 3; ++s) {
-                const QString name = SetPictureName(cg, static_cast<PortraitSize>(s));
-                if (QFileInfo::exists(QDir(dir).filePath(name))) existing << name;
-            }
-        if (!existing.isEmpty())
-            return MakeError("file-exists", (u"文件夹里已有 "_s + QString::number(existing.size()) + u" 个同名文件（如 "_s +
-                                             existing.front() + u"），要替换请加 --overwrite"_s).toStdString());
-    }
-
-    const int workers = options.workers > 0 ? options.workers : DefaultExportWorkers();
-    const bool batched = options.flush == ExportFlush::Batch;
-    library::FileBatch batch(QFile::encodeName(dir).toStdString(), options.batchFlush, options.overwrite);
-    std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
-    std::mutex mutex;
-    std::optional<Error> failure;
-    std::atomic<bool> failed{false};
-    std::vector<std::vector<std::string>> unreadable(static_cast<std::size_t>(count));
-    std::vector<int> written(static_cast<std::size_t>(count), 0);
-    auto stopped = [&] { return failed || (options.stop && *options.stop); };
-    auto fail = [&](const Error& e) {
-        std::lock_guard lock(mutex);
-        if (!failure) failure = e;
-        failed = true;
-    };
-    ParallelFor(count, workers, [&](int cg, int w) {
-        if (stopped()) return;  // nothing more is kept
-        auto& reader = readers[static_cast<std::size_t>(w)];
-        if (!reader) reader.emplace(paths);
-        library::PixelGrid grid;
-        for (int s = 0; s < 3; ++s) {
-            if (cg >= reader->count(s)) continue;
-            auto read = reader->files[s].read(cg, grid);
-            if (!read || grid.width == 0 || grid.height == 0) {
-                unreadable[static_cast<std::size_t>(cg)].push_back("CG " + std::to_string(cg) + " " + kSizeLetters[s] + ": " +
-                                                                   (read ? "picture-empty" : read.error().tag));
-                continue;
-            }
-            const QString name = SetPictureName(cg, static_cast<PortraitSize>(s));
-            const QString out = QDir(dir).filePath(name);
-            const QImage image = picture::ImageFromGrid(grid);
-            Status saved = Ok();
-            if (!batched) {
-                saved = picture::SavePicture(image, out, true);
-            } else if (auto bytes = picture::EncodePicture(image, out, options.compression); !bytes) {
-                saved = bytes.error();
-            } else {
-                saved = batch.add(QFile::encodeName(name).toStdString(), reinterpret_cast<const uint8_t*>(bytes->constData()),
-                                  static_cast<std::size_t>(bytes->size()));
-            }
-            if (!saved) {
-                fail(saved.error());
-                return;
-            }
-            ++written[static_cast<std::size_t>(cg)];
-        }
-    }, options.progress);
-    // The batch removes what it holds.
-    if (failure) return *failure;
-    if (options.stop && *options.stop)
-        return MakeError("interrupted", (u"导出被中断，没有留下任何图片："_s + dir).toStdString());
-    if (auto s = batch.commit(); !s) return s.error();
-
-    ExportSummary summary;
-    for (int cg = 0; cg < count; ++cg) {
-        summary.files += written[static_cast<std::size_t>(cg)];
-        summary.portraits += written[static_cast<std::size_t>(cg)] > 0;
-        for (auto& u : unreadable[static_cast<std::size_t>(cg)]) summary.unreadable.push_back(std::move(u));
-    }
-    return summary;
-}
 
 Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress)
 {
@@ -197,7 +83,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
     };
     std::vector<Checked> checked(files.size());
     std::vector<std::pair<int, Candidates>> work(files.begin(), files.end());
-    const int workers = Cores();
+    const int workers = DefaultWorkers();
     std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
     ParallelFor(static_cast<int>(work.size()), workers, [&](int i, int w) {
         auto& reader = readers[static_cast<std::size_t>(w)];

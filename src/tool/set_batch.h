@@ -1,56 +1,17 @@
 #pragma once
-// Whole sets at a time: every portrait of a set exported as pictures, and a folder of pictures
-// checked and imported back in one all-or-nothing save.
+// A folder of pictures checked and imported into a set in one all-or-nothing save (the export
+// is set_export.h).
 
 #include <QString>
 
-#include <atomic>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
-#include "library/file_batch.h"
 #include "library/library_writer.h"
-#include "picture/picture_io.h"
+#include "tool/parallel_for.h"
 
 namespace kao::tool {
-
-using Progress = std::function<void(int done, int total)>;
-
-// "<cg>_L.png", "<cg>_M.png", "<cg>_S.png".
-QString SetPictureName(int cg, PortraitSize size, const QString& suffix = QStringLiteral("png"));
-
-struct ExportSummary {
-    int portraits = 0;                     // CG numbers with at least one picture written
-    int files = 0;
-    std::vector<std::string> unreadable;   // "CG 12 M: width-invalid"
-};
-
-// How exported files reach the disk.
-enum class ExportFlush {
-    Batch,    // written unflushed under temporary names, flushed together, then renamed into place
-    PerFile,  // each flushed and renamed on its own as it is written: the earlier way, for comparison
-};
-
-struct ExportOptions {
-    bool overwrite = false;  // otherwise existing files are refused, all of them named
-    picture::PngCompression compression = picture::PngCompression::Standard;
-    ExportFlush flush = ExportFlush::Batch;
-    library::FileBatch::Flush batchFlush = library::FileBatch::Flush::FileSystem;
-    int workers = 0;  // threads; 0: the default
-    Progress progress;
-    // Set from elsewhere (an interrupt): the export stops before its renames and leaves nothing.
-    const std::atomic<bool>* stop = nullptr;
-};
-
-// The threads an export runs on unless told otherwise.
-int DefaultExportWorkers();
-
-// Every readable entry of the three files as DIR/<cg>_<size>.png, upright at its visible size.
-// A failure never leaves a half-written file under a final name; one before the renames (a full
-// disk) leaves no file of this export there at all.
-Result<ExportSummary> ExportSet(const library::SetPaths& paths, const QString& dir, const ExportOptions& options);
 
 struct ImportPlan {
     std::vector<library::PortraitWrite> writes;         // valid portraits with a changed size

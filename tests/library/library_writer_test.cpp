@@ -657,7 +657,7 @@ TEST(SetLock, WritersAndReadersWaitTheirTimeThenGiveUpChangingNothing)
         auto s = WritePortraits(paths, 1, testing::PatternPortrait(9), options);
         ASSERT_FALSE(s) << name;
         EXPECT_EQ(s.error().tag, "library-busy") << name;
-        EXPECT_EQ(s.error().message, "另一个程序正在写入头像库，请稍后再试") << name;
+        EXPECT_EQ(s.error().message, "另一个程序正在读取或写入头像库，请稍后再试") << name;
         EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150)) << name << ": waited first";
         for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << name;
         EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths))) << name;

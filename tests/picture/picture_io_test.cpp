@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_files.h"
 #include "config/settings_writer.h"
-#include "library/le.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,23 +62,6 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
         std::function<QString()> make;
         const char* tag;  // nullptr: loads
     };
-    // A BMP file of its headers alone, saying it is width x height at 24 bits.
-    const auto BmpHeader = [&](const QString& name, int32_t width, int32_t height) {
-        QByteArray b(54, '\0');
-        auto* h = reinterpret_cast<uint8_t*>(b.data());
-        h[0] = 'B';
-        h[1] = 'M';
-        library::WriteU32(h + 10, 54);
-        library::WriteU32(h + 14, 40);
-        library::WriteU32(h + 18, static_cast<uint32_t>(width));
-        library::WriteU32(h + 22, static_cast<uint32_t>(height));
-        library::WriteU16(h + 26, 1);
-        library::WriteU16(h + 28, 24);
-        QFile f(dir.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(b);
-        return f.fileName();
-    };
     const Case cases[] = {
         {"PNG", [&] { return Saved(dir, u"a.png"_s, "PNG"); }, nullptr},
         {"BMP", [&] { return Saved(dir, u"a.bmp"_s, "BMP"); }, nullptr},
@@ -102,10 +85,6 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
              QFile::link(dir.filePath(u"gone.png"_s), p);
              return p;
          }, "file-missing"},
-        {"a BMP header of 40000 x 40000", [&] { return BmpHeader(u"huge.bmp"_s, 40000, 40000); }, "picture-too-large"},
-        {"a BMP header with the widest sides", [&] {
-             return BmpHeader(u"widest.bmp"_s, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min());
-         }, "picture-too-large"},
     };
     for (const Case& c : cases) {
         const QString path = c.make();
@@ -119,7 +98,54 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
         EXPECT_EQ(loaded.error().tag, c.tag) << c.name << ": " << loaded.error().message;
         EXPECT_NE(QString::fromStdString(loaded.error().message).indexOf(path), -1) << c.name << ": names the file";
     }
+}
+
+// A BMP is judged by its headers before a reader sees its pixels: sides past the limit whatever
+// the header's size (all products in 64 bits), and an indexed picture needs its colour table.
+TEST(PictureLoader, JudgesABmpByItsHeadersFirst)
+{
+    QTemporaryDir dir;
+    using kao::testing::BmpSpec;
+    const QByteArray rgbRows(240 * 240 * 3, '\x5A');
+    const QByteArray indexRows(240 * 240, '\x03');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* tag;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"8 bits over 24-bit rows, without a palette", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .pixels = rgbRows}), "invalid-picture"},
+        {"4 bits without a palette", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 4, .pixels = QByteArray(120 * 240, '\x12')}), "invalid-picture"},
+        {"8 bits with a palette of 16 of its 256 colours", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .paletteColours = 16, .pixels = indexRows}), "invalid-picture"},
+        {"8 bits with all 256 colours", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .paletteColours = 256, .pixels = indexRows}), nullptr},
+        {"8 bits with the 16 colours it says it uses", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .paletteColours = 16, .coloursUsed = 16, .pixels = indexRows}), nullptr},
+        {"1 bit with its 2 colours", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 1, .paletteColours = 2, .pixels = QByteArray(32 * 240, '\x0F')}), nullptr},
+        {"24 bits", BmpBytes(BmpSpec{.width = 240, .height = 240, .pixels = rgbRows}), nullptr},
+        {"a header of 40000 x 40000", BmpBytes(BmpSpec{.width = 40000, .height = 40000}), "picture-too-large"},
+        {"a header with the widest sides",
+         BmpBytes(BmpSpec{.width = std::numeric_limits<int32_t>::max(), .height = std::numeric_limits<int32_t>::min()}), "picture-too-large"},
+        {"an info header of unknown size with sides past the limit",
+         BmpBytes(BmpSpec{.width = 100000, .height = 100000, .infoSize = 0x40002F}), "picture-too-large"},
+        // Once a signed overflow in the completeness check: a header of size 0 at 64 bits.
+        {"a header of size 0 whose rows overflow 64 bits",
+         QByteArray::fromHex("424dffd8ffdaffff00412f004000000000000000035a340000412f00400000000000"), "picture-too-large"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(u"picture.bmp"_s);
+        ASSERT_TRUE(kao::testing::WriteBytes(path, c.bytes)) << c.name;
+        auto loaded = LoadPicture(path);
+        if (!c.tag) {
+            ASSERT_TRUE(loaded) << c.name << ": " << loaded.error().message;
+            EXPECT_EQ(loaded->size(), QSize(240, 240)) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(loaded) << c.name;
+        EXPECT_EQ(loaded.error().tag, c.tag) << c.name << ": " << loaded.error().message;
+        EXPECT_NE(QString::fromStdString(loaded.error().message).indexOf(path), -1) << c.name << ": names the file";
+    }
+    ASSERT_TRUE(kao::testing::WriteBytes(dir.filePath(u"huge.bmp"_s), BmpBytes(BmpSpec{.width = 40000, .height = 40000})));
     auto huge = LoadPicture(dir.filePath(u"huge.bmp"_s));
+    ASSERT_FALSE(huge);
     EXPECT_NE(huge.error().message.find("40000×40000"), std::string::npos) << "its size: " << huge.error().message;
     EXPECT_NE(huge.error().message.find("1024 MB"), std::string::npos) << "and the limit: " << huge.error().message;
 }

@@ -26,4 +26,18 @@ Bytes ReadBytes(const std::filesystem::path& file)
 bool WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 bool WriteBytes(const QString& file, const QByteArray& bytes);
 
+// A BMP file made byte by byte, to say what a writer would not: the 14-byte file header, an
+// info header of infoSize bytes (40 unless told), `paletteColours` grey colours of 4 bytes, then
+// the pixel bytes as given. The pixel data offset points just past the palette.
+struct BmpSpec {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t bits = 24;
+    int paletteColours = 0;
+    uint32_t coloursUsed = 0;
+    uint32_t infoSize = 40;
+    QByteArray pixels = {};
+};
+QByteArray BmpBytes(const BmpSpec& spec);
+
 }  // namespace kao::testing

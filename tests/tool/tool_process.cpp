@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -50,10 +51,22 @@ ToolProcess::ToolProcess(std::vector<std::string> args, const ProcessOptions& op
     ::dup2(err[1], STDERR_FILENO);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
+    // Not what the test process has: the program must cope with either.
+    ::signal(SIGXFSZ, options.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
     if (options.fileSizeLimit >= 0) {
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
         const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.oneProcessor) {
+        cpu_set_t allowed;
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_ZERO(&allowed);
+                    CPU_SET(cpu, &allowed);
+                    ::sched_setaffinity(0, sizeof allowed, &allowed);
+                    break;
+                }
     }
     if (options.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
     ::execve(argv[0], argv.data(), envp.data());

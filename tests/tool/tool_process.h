@@ -12,8 +12,12 @@ namespace kao::tool::testing {
 
 struct ProcessOptions {
     std::vector<std::string> env;  // NAME=VALUE added to the environment
-    long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a full disk
+    long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes: a full disk
     bool asNobody = false;         // run as user and group 65534, where root ignores file modes
+    // SIGXFSZ as the program finds it: at its default (which ends a process that writes past the
+    // limit) unless it comes ignored, as some shells and services hand it on.
+    bool fileSizeSignalIgnored = false;
+    bool oneProcessor = false;     // bound to one processor: as long a run on a machine of any size
 };
 
 struct ProcessResult {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_files.h"
 #include "library/format.h"
 #include "library/le.h"
 #include "library/journal.h"
@@ -113,7 +114,7 @@ TEST(Writers, SecondWriterWaitsForAFirstStoppedInItsSaveOrGivesUpChangingNothing
             }
         } else {
             EXPECT_EQ(rb.status, 1) << c.name << rb.out;
-            EXPECT_NE(rb.err.find("另一个程序正在写入头像库，请稍后再试"), std::string::npos) << c.name << rb.err;
+            EXPECT_NE(rb.err.find("另一个程序正在读取或写入头像库，请稍后再试"), std::string::npos) << c.name << rb.err;
             EXPECT_EQ(rb.out.find("write CG"), std::string::npos) << c.name;
             for (int cg : {30, 31}) EXPECT_TRUE(inst.shows(cg, WritersInstallation::PristineSeed(cg))) << c.name;
         }
@@ -261,8 +262,15 @@ TEST(Writers, WriteRefusesCutOffPicturesAndThingsThatAreNoFiles)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const std::string folder = inst.root() + "/folder.png";
     fs::create_directories(folder);
+    // The L pattern's 24-bit rows under a header that says 8 bits, with no palette.
+    const std::string indexed = inst.root() + "/indexed.bmp";
+    QByteArray rows;
+    for (int y = 239; y >= 0; --y)
+        for (int x = 0; x < 240; ++x) rows.append(static_cast<char>(x + 5)).append(static_cast<char>(y)).append(static_cast<char>(5));
+    ASSERT_TRUE(kao::testing::WriteBytes(QString::fromStdString(indexed), kao::testing::BmpBytes({.width = 240, .height = 240, .bits = 8, .pixels = rows})));
     const std::pair<const char*, std::string> cases[] = {
         {"BMP cut off", CutPicture(inst, "cut.bmp", "BMP")},
+        {"8 bits over 24-bit rows, without a palette", indexed},
         {"JPEG cut off", CutPicture(inst, "cut.jpg", "JPG")},
         {"a pipe named like a picture", fifo},
         {"a folder named like a picture", folder},
@@ -324,33 +332,40 @@ TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
         {"export-set", {"export-set", "--home", inst.home(), "--set", "main", o + "set"}, o + "set", 100, true},
         {"export-set with room for the small pictures", {"export-set", "--home", inst.home(), "--set", "main", o + "set-s"},
          o + "set-s", kRoomForSmallPictures, true},
-        {"export-all", {"export-all", l, o + "all"}, o + "all", 100, false},
+        {"export-all", {"export-all", l, o + "all"}, o + "all", 100, true},
         {"export", {"export", l, "2", o + "one.png"}, o + "one.png", 100, false},
         {"grid", {"grid", l, "2", o + "grid"}, o + "grid", 100, false},
         {"demo", {"demo", o + "demo"}, o + "demo", 100, false},
     };
+    // Whether the program is handed SIGXFSZ ignored or at its default, it reports the failure.
+    for (const bool signalIgnored : {false, true})
     for (const Case& c : cases) {
-        const ProcessResult r = RunToolProcess(c.args, {{}, c.room});
-        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
-        EXPECT_EQ(r.out.find("files="), std::string::npos) << c.name << ": counted as written\n" << r.out;
-        EXPECT_NE(r.err.find(o), std::string::npos) << c.name << ": the path is named\n" << r.err;
+        const std::string label = std::string(c.name) + (signalIgnored ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default");
+        fs::remove_all(c.out);
+        ProcessOptions options;
+        options.fileSizeLimit = c.room;
+        options.fileSizeSignalIgnored = signalIgnored;
+        const ProcessResult r = RunToolProcess(c.args, options);
+        EXPECT_EQ(r.status, 1) << label << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("files="), std::string::npos) << label << ": counted as written\n" << r.out;
+        EXPECT_NE(r.err.find(o), std::string::npos) << label << ": the path is named\n" << r.err;
         std::vector<fs::path> files;
         if (fs::is_directory(c.out))
             for (const auto& e : fs::recursive_directory_iterator(c.out))
                 if (e.is_regular_file()) files.push_back(e.path());
         if (fs::is_regular_file(c.out)) files.push_back(c.out);
         if (c.nothing) {
-            EXPECT_TRUE(files.empty()) << c.name << ": " << files.front();
+            EXPECT_TRUE(files.empty()) << label << ": " << files.front();
         }
         for (const fs::path& f : files) {
-            EXPECT_EQ(f.string().find(".part"), std::string::npos) << c.name << ": " << f;
+            EXPECT_EQ(f.string().find(".part"), std::string::npos) << label << ": " << f;
             if (f.extension() == ".png") {
-                EXPECT_TRUE(picture::LoadPicture(QString::fromStdString(f.string()))) << c.name << ": " << f;
+                EXPECT_TRUE(picture::LoadPicture(QString::fromStdString(f.string()))) << label << ": " << f;
             }
-            EXPECT_GT(fs::file_size(f), 0u) << c.name << ": " << f;
+            EXPECT_GT(fs::file_size(f), 0u) << label << ": " << f;
             if (f.extension() == ".V13") {
                 library::Library lib;
-                EXPECT_TRUE(lib.open(f.string())) << c.name << ": " << f;
+                EXPECT_TRUE(lib.open(f.string())) << label << ": " << f;
             }
         }
     }
@@ -401,6 +416,67 @@ TEST(Writers, ExportSetStoppedAtAnyMomentLeavesOnlyWholePictures)
                 }
             }
         }
+}
+
+// export-set holds its shared lock only while it reads a batch of portraits, never while it
+// compresses them: a writer started early in a long export, with the standard wait, writes and
+// ends while the export goes on, and the export's later batches show what it wrote, all three
+// sizes of the portrait together.
+TEST(Writers, WriterStartedDuringALongExportSetWritesWhileTheExportGoesOn)
+{
+    kao::testing::TempDir dir;
+    const std::string home = dir.path("demo");
+    ASSERT_EQ(RunToolProcess({"demo", home}).status, 0);
+    constexpr int kLast = 1597;  // the demo's main set: read in its last batch
+    std::vector<std::string> files;
+    for (int s = 0; s < 3; ++s) {
+        const auto& d = library::kPortraitDims[s];
+        files.push_back(dir.path(std::string("new_") + "LMS"[s] + ".png"));
+        ASSERT_TRUE(picture::ImageFromPixels(d.width, d.height, library::testing::Pattern(d.width, d.height, 7))
+                        .save(QString::fromStdString(files.back())));
+    }
+    const std::string out = dir.path("exported");
+    ProcessOptions slow;
+    slow.oneProcessor = true;
+    ToolProcess exporter({"export-set", "--home", home, "--set", "main", out}, slow);
+    // Under way once its first pictures are on disk under temporary names.
+    const auto started = [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(out, ec))
+            if (e.path().extension() == ".part") return true;
+        return false;
+    };
+    const auto running = [&] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(exporter.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!started() && running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(running()) << "the export ended before it was seen at work";
+
+    const ProcessResult written = RunToolProcess(
+        {"write", "--home", home, "--set", "main", "--cg", std::to_string(kLast), files[0], files[1], files[2]},
+        {{"KAO_LOCK_WAIT_MS=10000"}});
+    const bool exportWentOn = running();
+    const ProcessResult exported = exporter.wait(180000);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(exportWentOn) << "the writer ended only after the export";
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "portraits=1598\nfiles=4794\nunreadable=0\n");
+    for (int s = 0; s < 3; ++s) {
+        const auto& d = library::kPortraitDims[s];
+        auto image = picture::LoadPicture(QString::fromStdString(out + "/" + std::to_string(kLast) + "_" + "LMS"[s] + ".png"));
+        ASSERT_TRUE(image) << "LMS"[s];
+        auto shown = picture::PictureFromImage(*image).pixels;
+        auto written = library::testing::Pattern(d.width, d.height, 7);
+        if (s == 2) {  // S's corners are masked: its middle row tells
+            const auto row = [&](std::vector<uint8_t>& p) { p = {p.begin() + 30 * 60 * 4, p.begin() + 31 * 60 * 4}; };
+            row(shown);
+            row(written);
+        }
+        EXPECT_EQ(shown, written) << "LMS"[s];
+    }
 }
 
 TEST(Writers, UnchangedExportOfABlockSetWritesNothingAndAChangedPictureIsEncoded)

@@ -30,6 +30,17 @@ void PrintCounts(Io& io, const pack::ApplyPlan& plan)
         io.out << pack::StatusText(s) << '=' << plan.count(s) << '\n';
 }
 
+// "CG 12: L M S" per portrait of a pack.
+void PrintContents(Io& io, const pack::Manifest& m)
+{
+    for (int cg : m.cgs()) {
+        io.out << "CG " << cg << ":";
+        for (const pack::ManifestPicture& p : m.pictures)
+            if (p.cg == cg) io.out << ' ' << SizeLetter(p.size);
+        io.out << '\n';
+    }
+}
+
 std::string Escaped(const std::string& s)
 {
     std::string out;
@@ -72,12 +83,7 @@ int CmdPackMake(const Arguments& a, Io& io)
     const pack::Manifest& m = made->manifest;
     io.out << "pack=" << a.positional[0] << "\nname=" << m.name << "\nportraits=" << m.cgs().size()
            << "\npictures=" << m.pictures.size() << '\n';
-    for (int cg : m.cgs()) {
-        io.out << "CG " << cg << ":";
-        for (const pack::ManifestPicture& p : m.pictures)
-            if (p.cg == cg) io.out << ' ' << SizeLetter(p.size);
-        io.out << '\n';
-    }
+    PrintContents(io, m);
     return kExitOk;
 }
 
@@ -89,12 +95,7 @@ int CmdPackShow(const Arguments& a, Io& io)
     io.out << "format=" << m.format << "\nname=" << m.name << "\nauthor=" << m.author << "\ndescription=" << Escaped(m.description)
            << "\nedition=" << pack::EditionText(m.edition) << "\nset=" << pack::SetText(m.set) << "\nportraits=" << m.cgs().size() << '\n';
     if (!a.value("home")) {
-        for (int cg : m.cgs()) {
-            io.out << "CG " << cg << ":";
-            for (const pack::ManifestPicture& p : m.pictures)
-                if (p.cg == cg) io.out << ' ' << SizeLetter(p.size);
-            io.out << '\n';
-        }
+        PrintContents(io, m);
         return kExitOk;
     }
     auto edition = EditionOption(a);

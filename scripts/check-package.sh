@@ -23,7 +23,7 @@ echo "check-package: $(basename "$deb")"
 for name in Package Version Section Depends Recommends; do echo "  $name: $(field "$name")"; done
 [ "$(field Package)" = kaoedit ] || fail "package name is '$(field Package)'"
 # Worked out from the binaries: without the Qt and C++ libraries the list was not made.
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libdeflate0 libstdc++6 libc6; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libdeflate0 libzip4 libstdc++6 libc6; do
   field Depends | grep -q "$library" || fail "Depends lacks $library"
 done
 

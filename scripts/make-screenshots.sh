@@ -34,4 +34,18 @@ for cg in 5 1300; do
 done
 "$build/apps/kaotool" restore --home "$tmp/demo" --set main --cg 1300 >/dev/null
 "${editor[@]}" --screenshot "$out/changed.png" --show changed
+# The pack window: a pack made in another demo from three changed portraits (one of them
+# compressed), opened on this demo, where CG 5 was changed above: a conflict.
+"$build/apps/kaotool" demo "$tmp/other" >/dev/null
+for cg in 5 1301 1302; do
+  from=$((cg % 1000 + 40))
+  for size in l M s; do
+    "$build/apps/kaotool" export "$tmp/other/game/grp/KAO_$size.V13" "$from" "$tmp/p${cg}_$size.png" >/dev/null
+  done
+  "$build/apps/kaotool" write --home "$tmp/other" --set main --cg "$cg" "$tmp/p${cg}_l.png" "$tmp/p${cg}_M.png" \
+    "$tmp/p${cg}_s.png" >/dev/null
+done
+"$build/apps/kaotool" pack make --home "$tmp/other" --set main --name "秋季头像" --author "demo" \
+  --description "三个头像：换成了别的武将的样子" "$tmp/autumn.kaopack" >/dev/null
+"${editor[@]}" --screenshot "$out/packs.png" --show "pack=$tmp/autumn.kaopack"
 echo "screenshots in $out"

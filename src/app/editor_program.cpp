@@ -12,6 +12,7 @@
 #include "app/splash_window.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
+#include "browser/pack_window.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "cutter/cutting_window.h"
@@ -22,6 +23,7 @@
 #include "editor/editor_model.h"
 #include "editor/editor_window.h"
 #include "editor/library_presence.h"
+#include "pack/pack_session.h"
 #include "picture/artwork.h"
 #include "platform/common_options.h"
 #include "platform/dialogs.h"
@@ -91,6 +93,7 @@ EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
     connect(browser_.get(), &browser::BrowserWindow::exitRequested, this, &EditorProgram::exit);
     connect(browser_.get(), &browser::BrowserWindow::settingsToolRequested, this, &EditorProgram::startSettingsTool);
     connect(browser_.get(), &browser::BrowserWindow::changedListRequested, this, &EditorProgram::openChangedList);
+    connect(browser_.get(), &browser::BrowserWindow::packWindowRequested, this, &EditorProgram::openPackWindow);
     connect(choice_.get(), &ChoiceWindow::chosen, this, &EditorProgram::choose);
 }
 
@@ -128,10 +131,28 @@ editor::ChangedWindow& EditorProgram::changedWindow()
 
 void EditorProgram::openChangedList(LibrarySet set) { changedWindow().open(set, browser_->selectedScript()); }
 
+browser::PackWindow& EditorProgram::packWindow()
+{
+    if (!packs_) {
+        packSession_ = std::make_unique<pack::PackSession>(edition_, config::ProgramPaths());
+        packs_ = std::make_unique<browser::PackWindow>(*packSession_, edition_);
+        // After every apply or removal the browser draws the set again, and the list of changed
+        // portraits follows.
+        connect(packs_.get(), &browser::PackWindow::packsChanged, this, [this] {
+            browser_->redrawPage();
+            if (changed_ && changed_->isVisible()) changed_->refresh();
+        });
+    }
+    return *packs_;
+}
+
+void EditorProgram::openPackWindow(LibrarySet set) { packWindow().open(set, browser_->selectedScript()); }
+
 void EditorProgram::switchEditorScript(text::Script script)
 {
     // Setting the editor's captions makes the window if it does not exist, without showing it.
     editorWindow().switchScript(script);
+    if (packs_) packs_->setScript(script);
 }
 
 void EditorProgram::setEditorFactory(std::function<portraits::PortraitEditor*()> factory)
@@ -252,8 +273,8 @@ QString OptionValue(const QStringList& args, const QString& option)
 
 // --screenshot FILE renders the browser once its first page is drawn; --show picks another view
 // for the user guide: splash, preview (the browser with a portrait selected and another one
-// previewed), changed (the list of changed portraits of the main set), editor, colour, or
-// cut=PICTURE.
+// previewed), changed (the list of changed portraits of the main set), pack=FILE (the pack window
+// with a pack opened), editor, colour, or cut=PICTURE.
 bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file, const QString& show)
 {
     constexpr int kCell = 9;
@@ -273,6 +294,11 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
     if (show == u"changed"_s) {
         emit b.changedListRequested(LibrarySet::Main);
         return program.changedWindow().grab().save(file);
+    }
+    if (show.startsWith(u"pack="_s)) {
+        emit b.packWindowRequested(LibrarySet::Main);
+        program.packWindow().openPack(show.mid(5));
+        return program.packWindow().grab().save(file);
     }
 
     emit b.grid()->cellDoubleClicked(kCell);

@@ -14,7 +14,12 @@
 namespace kao::browser {
 class BrowserModel;
 class BrowserWindow;
+class PackWindow;
 }  // namespace kao::browser
+
+namespace kao::pack {
+class PackSession;
+}
 
 namespace kao::portraits {
 class PortraitEditor;
@@ -56,6 +61,9 @@ public:
     editor::ChangedWindow& changedWindow();
     // The browser's button: the list of the set it shows.
     void openChangedList(LibrarySet set);
+    // The portrait-pack window, made now if it does not exist yet.
+    browser::PackWindow& packWindow();
+    void openPackWindow(LibrarySet set);
 
     // Resolves the path set, rolls back an interrupted save, then shows the splash, after which
     // the browser loads. Without the splash the browser loads at once (for --screenshot).
@@ -94,6 +102,8 @@ private:
     std::unique_ptr<editor::EditorWindow> editor_;
     std::unique_ptr<editor::ChangedPortraits> changedModel_;
     std::unique_ptr<editor::ChangedWindow> changed_;
+    std::unique_ptr<pack::PackSession> packSession_;
+    std::unique_ptr<browser::PackWindow> packs_;
     bool ended_ = false;
 };
 

@@ -109,6 +109,9 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     // The list of changed portraits: in the bottom row, left of the settings button at the row's spacing.
     changedButton_ = MakeControl<QPushButton>(grid_, u"Cmd_Changed"_s, {504, 720, 97, 25}, u"已修改头像"_s);
     connect(changedButton_, &QPushButton::clicked, this, [this] { emit changedListRequested(model_.currentSet()); });
+    // Portrait packs: the next place left in the bottom row, at the row's spacing.
+    packsButton_ = MakeControl<QPushButton>(grid_, u"Cmd_Packs"_s, {384, 720, 97, 25}, u"头像包…"_s);
+    connect(packsButton_, &QPushButton::clicked, this, [this] { emit packWindowRequested(model_.currentSet()); });
     connect(exitButton_, &QPushButton::clicked, this, &BrowserWindow::exitRequested);
 
     pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17}, u"-"_s);

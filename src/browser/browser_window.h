@@ -66,6 +66,7 @@ public:
     QPushButton* settingsButton() const { return settingsButton_; }
     QPushButton* editButton() const { return editButton_; }
     QPushButton* changedButton() const { return changedButton_; }
+    QPushButton* packsButton() const { return packsButton_; }
     QLabel* pathLabel() const { return pathLabel_; }
     PreviewWindow* preview() const { return preview_; }
     bool previewShown() const { return previewShown_; }
@@ -83,6 +84,8 @@ signals:
     void settingsToolRequested();
     // The list of changed portraits of the set shown.
     void changedListRequested(LibrarySet set);
+    // The portrait-pack window on the set shown.
+    void packWindowRequested(LibrarySet set);
     // The user picked the other script: the rest of the interface follows.
     void scriptSwitched(text::Script script);
 
@@ -132,6 +135,7 @@ private:
     QPushButton* settingsButton_;
     QPushButton* editButton_;
     QPushButton* changedButton_;
+    QPushButton* packsButton_;
     QLabel* pathLabel_;
     QString pathText_ = QStringLiteral("-");
     PreviewWindow* preview_;

@@ -35,6 +35,8 @@ ScopedDialogs::~ScopedDialogs()
     g_service = previous_;
 }
 
+QString DialogService::SaveFile(QWidget*, const QString&, const QString&) { return {}; }
+
 MessageAnswer CautiousAnswer(MessageButtons buttons)
 {
     switch (buttons) {

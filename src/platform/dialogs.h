@@ -40,6 +40,9 @@ public:
     virtual QString OpenFile(QWidget* asking, const QString& title, const QString& filter) = 0;
     // Returns the chosen folder (file-system folders only), or an empty string on cancel.
     virtual QString ChooseFolder(QWidget* asking, const QString& title) = 0;
+    // The name of a file to write, asked with the file dialog's own question before an existing
+    // file is replaced; an empty string on cancel. Services without windows cancel.
+    virtual QString SaveFile(QWidget* asking, const QString& title, const QString& filter);
 };
 
 // The program-wide service. Until a program installs one, messages go to stderr.

@@ -9,9 +9,10 @@ namespace {
 
 constexpr CaptionWindow B = CaptionWindow::Browser;
 constexpr CaptionWindow E = CaptionWindow::Editor;
+constexpr CaptionWindow P = CaptionWindow::Packs;
 
 // The changed-portraits button is ours; it follows the script like the browser's other buttons.
-constexpr std::array<Caption, 9> kBrowserCaptions{{
+constexpr std::array<Caption, 10> kBrowserCaptions{{
     {B, "Command1", kNotAnArray, "搜索史武将"},
     {B, "Cmd_CGPG", 0, "①"},
     {B, "Cmd_CGPG", 1, "②"},
@@ -21,6 +22,7 @@ constexpr std::array<Caption, 9> kBrowserCaptions{{
     {B, "Cmd_CGPG", 5, "⑥"},
     {B, "Cmd_Change", kNotAnArray, "编辑头像"},
     {B, "Cmd_Changed", kNotAnArray, "已修改头像"},
+    {B, "Cmd_Packs", kNotAnArray, "头像包…"},
 }};
 
 // The restore button is ours; it follows the script like every other editor button.
@@ -34,6 +36,21 @@ constexpr std::array<Caption, 7> kEditorCaptions{{
     {E, "Restore", kNotAnArray, "恢复原始头像"},
 }};
 
+// The portrait-pack window is ours; its texts follow the script like the browser's.
+constexpr std::array<Caption, 11> kPackCaptions{{
+    {P, "Cmd_OpenPack", kNotAnArray, "打开头像包…"},
+    {P, "Cmd_Apply", kNotAnArray, "应用"},
+    {P, "Cmd_CancelApply", kNotAnArray, "取消"},
+    {P, "LB_Applied", kNotAnArray, "已应用的头像包："},
+    {P, "Cmd_Remove", kNotAnArray, "移除"},
+    {P, "LB_MakeName", kNotAnArray, "名称："},
+    {P, "LB_MakeAuthor", kNotAnArray, "作者："},
+    {P, "LB_MakeDescription", kNotAnArray, "说明："},
+    {P, "Cmd_MakePack", kNotAnArray, "制作头像包…"},
+    {P, "LB_MakeFrom", kNotAnArray, "用这个头像库中修改过的头像制作头像包："},
+    {P, "Cmd_ClosePacks", kNotAnArray, "关闭"},
+}};
+
 }  // namespace
 
 std::vector<Caption> CaptionTable(Edition edition)
@@ -44,6 +61,7 @@ std::vector<Caption> CaptionTable(Edition edition)
         table.push_back({B, "Com_CG", row++, category.label});
     }
     table.insert(table.end(), kEditorCaptions.begin(), kEditorCaptions.end());
+    table.insert(table.end(), kPackCaptions.begin(), kPackCaptions.end());
     return table;
 }
 

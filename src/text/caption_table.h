@@ -13,7 +13,7 @@
 
 namespace kao::text {
 
-enum class CaptionWindow { Browser, Editor };
+enum class CaptionWindow { Browser, Editor, Packs };
 
 inline constexpr int kNotAnArray = -1;
 

@@ -66,4 +66,27 @@ Result<int> IntegerArgument(const std::string& text, const std::string& what)
     return value;
 }
 
+Result<std::vector<int>> CgListArgument(const std::string& text, std::size_t maxCount)
+{
+    std::vector<int> cgs;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        const std::size_t dash = item.find('-', 1);
+        auto first = IntegerArgument(item.substr(0, dash), "--cg");
+        if (!first) return first.error();
+        auto last = dash == std::string::npos ? first : IntegerArgument(item.substr(dash + 1), "--cg");
+        if (!last) return last.error();
+        if (*first < 0 || *last < *first) return MakeError("usage", "--cg 的范围无效：" + item);
+        if (static_cast<std::size_t>(*last - *first) >= maxCount) return MakeError("usage", "--cg 列出的头像太多：" + item);
+        for (int cg = *first; cg <= *last; ++cg) cgs.push_back(cg);
+        if (cgs.size() > maxCount) return MakeError("usage", "--cg 列出的头像太多");
+        start = comma + 1;
+    }
+    std::sort(cgs.begin(), cgs.end());
+    cgs.erase(std::unique(cgs.begin(), cgs.end()), cgs.end());
+    return cgs;
+}
+
 }  // namespace kao::tool

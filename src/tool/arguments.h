@@ -34,5 +34,7 @@ Result<Arguments> ParseArguments(const std::vector<std::string>& args, const std
 Result<Edition> EditionOption(const Arguments& a);
 Result<LibrarySet> SetOption(const Arguments& a);
 Result<int> IntegerArgument(const std::string& text, const std::string& what);
+// A list of CG numbers and ranges, "3,4,10-20", ascending and each once; at most maxCount of them.
+Result<std::vector<int>> CgListArgument(const std::string& text, std::size_t maxCount = 2000);
 
 }  // namespace kao::tool

@@ -53,20 +53,6 @@ private:
     struct sigaction previous_[std::size(kSignals)] {};
 };
 
-struct SetInstallation {
-    LibrarySet set;
-    library::SetPaths paths;
-};
-
-Result<SetInstallation> ResolveSet(const Arguments& a)
-{
-    auto set = SetOption(a);
-    if (!set) return set.error();
-    auto paths = ResolveInstallation(a);
-    if (!paths) return paths.error();
-    return SetInstallation{*set, config::LibrarySetPaths(*paths, *set)};
-}
-
 }  // namespace
 
 namespace {

@@ -13,6 +13,15 @@ Result<config::PathSet> ResolveInstallation(const Arguments& a)
     return config::ResolvePathSet(*edition);
 }
 
+Result<SetInstallation> ResolveSet(const Arguments& a)
+{
+    auto set = SetOption(a);
+    if (!set) return set.error();
+    auto paths = ResolveInstallation(a);
+    if (!paths) return paths.error();
+    return SetInstallation{*set, config::LibrarySetPaths(*paths, *set)};
+}
+
 void NoteRollBack(Io& io, bool rolledBack)
 {
     if (rolledBack) io.err << "kaotool: an interrupted save was rolled back first\n";

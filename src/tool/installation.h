@@ -16,6 +16,13 @@ namespace kao::tool {
 // --home and --edition, then the path set as the editor resolves it at start-up.
 Result<config::PathSet> ResolveInstallation(const Arguments& a);
 
+// --set with the rest: the set's three files in the installation.
+struct SetInstallation {
+    LibrarySet set;
+    library::SetPaths paths;
+};
+Result<SetInstallation> ResolveSet(const Arguments& a);
+
 // The notice on stderr when taking a set's lock rolled back an interrupted save first.
 void NoteRollBack(Io& io, bool rolledBack);
 

@@ -32,6 +32,12 @@ const std::vector<Command>& Commands()
          {"home", "edition", "set"}, {"dry-run", "force-valid"}, 1, 1, CmdImportSet},
         {"restore", "restore [--home DIR] [--edition base|pk] --set main|added --cg N | --all",
          {"home", "edition", "set", "cg"}, {"all"}, 0, 0, CmdRestore},
+        {"pack make", "pack make --home DIR --set main|added [--cg LIST] [--name T] [--author T] [--description T] OUT.kaopack",
+         {"home", "edition", "set", "cg", "name", "author", "description"}, {"overwrite"}, 1, 1, CmdPackMake},
+        {"pack show", "pack show [--home DIR] FILE", {"home", "edition"}, {}, 1, 1, CmdPackShow},
+        {"pack apply", "pack apply --home DIR [--dry-run] [--force] FILE", {"home", "edition"}, {"dry-run", "force"}, 1, 1, CmdPackApply},
+        {"pack list", "pack list --home DIR --set main|added", {"home", "edition", "set"}, {}, 0, 0, CmdPackList},
+        {"pack remove", "pack remove --home DIR --set main|added [--force] NAME", {"home", "edition", "set"}, {"force"}, 1, 1, CmdPackRemove},
         {"gb2big5", "gb2big5 TEXT", {}, {}, 1, 1, CmdGbToBig5},
         {"big52gb", "big52gb TEXT", {}, {}, 1, 1, CmdBig5ToGb},
     };
@@ -58,14 +64,17 @@ int Run(const std::vector<std::string>& args, Io& io)
         PrintUsage(args.empty() ? io.err : io.out);
         return args.empty() ? kExitUsage : kExitOk;
     }
+    // Commands of two words ("pack make") take their second word as part of the name.
+    const std::size_t words = args[0] == "pack" && args.size() > 1 ? 2 : 1;
+    const std::string name = words == 2 ? args[0] + " " + args[1] : args[0];
     const auto& commands = Commands();
-    const auto it = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return args[0] == c.name; });
+    const auto it = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return name == c.name; });
     if (it == commands.end()) {
-        io.err << "kaotool: usage: unknown command " << args[0] << '\n';
+        io.err << "kaotool: usage: unknown command " << name << '\n';
         PrintUsage(io.err);
         return kExitUsage;
     }
-    auto parsed = ParseArguments({args.begin() + 1, args.end()}, it->valued, it->switches);
+    auto parsed = ParseArguments({args.begin() + static_cast<std::ptrdiff_t>(words), args.end()}, it->valued, it->switches);
     if (!parsed || parsed->positional.size() < it->minPositional || parsed->positional.size() > it->maxPositional) {
         if (!parsed) io.err << "kaotool: usage: " << parsed.error().message << '\n';
         io.err << "usage: kaotool " << it->synopsis << '\n';

@@ -33,6 +33,11 @@ int CmdDemo(const Arguments& a, Io& io);
 int CmdExportSet(const Arguments& a, Io& io);
 int CmdImportSet(const Arguments& a, Io& io);
 int CmdRestore(const Arguments& a, Io& io);
+int CmdPackMake(const Arguments& a, Io& io);
+int CmdPackShow(const Arguments& a, Io& io);
+int CmdPackApply(const Arguments& a, Io& io);
+int CmdPackList(const Arguments& a, Io& io);
+int CmdPackRemove(const Arguments& a, Io& io);
 int CmdGbToBig5(const Arguments& a, Io& io);
 int CmdBig5ToGb(const Arguments& a, Io& io);
 

@@ -32,6 +32,12 @@ QString RecordingDialogs::ChooseFolder(QWidget* asking, const QString& title)
     return TakeFront(folders, QString());
 }
 
+QString RecordingDialogs::SaveFile(QWidget* asking, const QString& title, const QString& filter)
+{
+    shown.push_back({RecordedDialog::Kind::SaveFile, asking, {}, title, filter});
+    return TakeFront(files, QString());
+}
+
 QStringList RecordingDialogs::MessageTexts() const
 {
     QStringList texts;

@@ -12,7 +12,7 @@
 namespace kao::platform::testing {
 
 struct RecordedDialog {
-    enum class Kind { Message, OpenFile, ChooseFolder };
+    enum class Kind { Message, OpenFile, ChooseFolder, SaveFile };
     Kind kind = Kind::Message;
     const QWidget* asking = nullptr;  // the widget that asked; only compared, never used
     Message message;  // for Kind::Message
@@ -25,9 +25,10 @@ public:
     MessageAnswer ShowMessage(QWidget* asking, const Message& message) override;
     QString OpenFile(QWidget* asking, const QString& title, const QString& filter) override;
     QString ChooseFolder(QWidget* asking, const QString& title) override;
+    QString SaveFile(QWidget* asking, const QString& title, const QString& filter) override;
 
     std::deque<MessageAnswer> answers;  // next message answers, front first
-    std::deque<QString> files;          // next open-file results
+    std::deque<QString> files;          // next open-file and save-file results
     std::deque<QString> folders;        // next choose-folder results
 
     std::vector<RecordedDialog> shown;

@@ -91,7 +91,7 @@ TEST(TextModelWithoutTables, LabelStaysSimplified)
 // "window/control(index)" of a caption, for messages.
 std::string Where(const Caption& c)
 {
-    std::string s = c.window == CaptionWindow::Browser ? "browser/" : "editor/";
+    std::string s = c.window == CaptionWindow::Browser ? "browser/" : c.window == CaptionWindow::Editor ? "editor/" : "packs/";
     s += c.control;
     if (c.index != kNotAnArray) s += "(" + std::to_string(c.index) + ")";
     return s;
@@ -115,6 +115,7 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"browser/Cmd_CGPG(5)", "⑥", "⑥"},
         {"browser/Cmd_Change", "编辑头像", "編輯頭像"},
         {"browser/Cmd_Changed", "已修改头像", "已修改頭像"},
+        {"browser/Cmd_Packs", "头像包…", "頭像包…"},
         {"browser/Com_CG(0)", "史实武将①", "史實武將①"},
         {"browser/Com_CG(1)", "史实武将②", "史實武將②"},
         {"browser/Com_CG(2)", "史实武将③", "史實武將③"},
@@ -147,6 +148,20 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"editor/Restore", "恢复原始头像", "恢復原始頭像"},
     };
     rows.insert(rows.end(), editor.begin(), editor.end());
+    const std::vector<ExpectedCaption> packs = {
+        {"packs/Cmd_OpenPack", "打开头像包…", "打開頭像包…"},
+        {"packs/Cmd_Apply", "应用", "應用"},
+        {"packs/Cmd_CancelApply", "取消", "取消"},
+        {"packs/LB_Applied", "已应用的头像包：", "已應用的頭像包："},
+        {"packs/Cmd_Remove", "移除", "移除"},
+        {"packs/LB_MakeName", "名称：", "名稱："},
+        {"packs/LB_MakeAuthor", "作者：", "作者："},
+        {"packs/LB_MakeDescription", "说明：", "說明："},
+        {"packs/Cmd_MakePack", "制作头像包…", "制作頭像包…"},
+        {"packs/LB_MakeFrom", "用这个头像库中修改过的头像制作头像包：", "用這個頭像庫中修改過的頭像制作頭像包："},
+        {"packs/Cmd_ClosePacks", "关闭", "關閉"},
+    };
+    rows.insert(rows.end(), packs.begin(), packs.end());
     return rows;
 }
 

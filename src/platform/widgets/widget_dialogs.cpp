@@ -70,4 +70,9 @@ QString WidgetDialogs::ChooseFolder(QWidget* asking, const QString& title)
     return QFileDialog::getExistingDirectory(Owner(asking), title, QString(), QFileDialog::ShowDirsOnly);
 }
 
+QString WidgetDialogs::SaveFile(QWidget* asking, const QString& title, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(Owner(asking), title, QString(), filter);
+}
+
 }  // namespace kao::platform

@@ -11,6 +11,7 @@ public:
     MessageAnswer ShowMessage(QWidget* asking, const Message& message) override;
     QString OpenFile(QWidget* asking, const QString& title, const QString& filter) override;
     QString ChooseFolder(QWidget* asking, const QString& title) override;
+    QString SaveFile(QWidget* asking, const QString& title, const QString& filter) override;
 };
 
 }  // namespace kao::platform

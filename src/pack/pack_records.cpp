@@ -1,0 +1,295 @@
+#include "pack/pack_records.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "library/file.h"
+#include "library/record_file.h"
+
+namespace kao::pack {
+namespace {
+
+namespace fs = std::filesystem;
+using library::RecordReader;
+using library::RecordWriter;
+
+constexpr char kMagic[8] = {'K', 'A', 'O', 'P', 'A', 'C', 'K', '1'};
+constexpr char kStoreName[] = "kaoedit-packs";
+constexpr char kApplied[] = ".pack";
+constexpr char kPending[] = ".pack.pending";
+constexpr char kRemoving[] = ".pack.removing";
+constexpr std::size_t kMaxTextBytes = kMaxManifestBytes;
+constexpr uint32_t kMaxSequence = 999999;
+
+Error Damaged(const std::string& path) { return MakeError("pack-record-damaged", "头像包的记录已损坏：" + path); }
+
+std::vector<int> SizeCgs(const RecordItem& item)
+{
+    std::vector<int> cgs;
+    for (const auto& [cg, element] : item.replacedSizes) cgs.push_back(cg);
+    return cgs;
+}
+
+Result<EntryBytes> Now(const SetEntries& entries, const RecordItem& item)
+{
+    return entries.readAt(item.cg, item.size, item.position, item.replaced.size(), SizeCgs(item));
+}
+
+}  // namespace
+
+std::vector<int> PackRecord::cgs() const
+{
+    std::vector<int> out;
+    for (const RecordItem& i : items) out.push_back(i.cg);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<uint8_t> PackRecordBytes(const PackRecord& r)
+{
+    RecordWriter w(kMagic);
+    w.u32(r.sequence);
+    w.u64(static_cast<uint64_t>(r.appliedAt));
+    w.text(r.name);
+    w.text(r.author);
+    w.text(r.manifestSha256);
+    w.text(EditionText(r.edition));
+    w.text(SetText(r.set));
+    w.text(r.manifest);
+    w.u32(static_cast<uint32_t>(r.items.size()));
+    for (const RecordItem& i : r.items) {
+        w.u32(static_cast<uint32_t>(i.cg));
+        w.u32(static_cast<uint32_t>(i.size));
+        w.u64(static_cast<uint64_t>(i.position));
+        w.u32(static_cast<uint32_t>(i.replaced.size()));
+        w.bytes(i.replaced.data(), i.replaced.size());
+        w.u32(static_cast<uint32_t>(i.replacedSizes.size()));
+        for (const auto& [cg, element] : i.replacedSizes) {
+            w.u32(static_cast<uint32_t>(cg));
+            w.bytes(element.data(), element.size());
+        }
+        w.u64(static_cast<uint64_t>(i.written.position));
+        w.u64(static_cast<uint64_t>(i.written.length));
+        w.u64(i.written.digest);
+    }
+    return std::move(w).seal();
+}
+
+Result<PackRecord> ParsePackRecord(const std::vector<uint8_t>& bytes, const std::string& path)
+{
+    RecordReader r;
+    PackRecord rec;
+    uint64_t at = 0;
+    uint32_t count = 0;
+    std::string edition, set;
+    if (!r.open(bytes, {kMagic}) || !r.u32(rec.sequence) || !r.u64(at) || !r.text(rec.name, kMaxNameBytes) ||
+        !r.text(rec.author, kMaxAuthorBytes) || !r.text(rec.manifestSha256, 64) || !r.text(edition, 8) || !r.text(set, 8) ||
+        !r.text(rec.manifest, kMaxTextBytes) || !r.u32(count) || count > static_cast<uint32_t>(kMaxPackPortraits) * 3 ||
+        at > static_cast<uint64_t>(INT64_MAX))
+        return Damaged(path);
+    const auto e = ParseEdition(edition);
+    if (!e || (set != "main" && set != "added")) return Damaged(path);
+    rec.appliedAt = static_cast<int64_t>(at);
+    rec.edition = *e;
+    rec.set = set == "main" ? LibrarySet::Main : LibrarySet::Added;
+    rec.items.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        RecordItem i;
+        uint32_t cg = 0, size = 0, length = 0, elements = 0;
+        uint64_t position = 0;
+        if (!r.u32(cg) || !r.u32(size) || !r.u64(position) || !r.u32(length) || cg >= static_cast<uint32_t>(kMaxCg) || size > 2 ||
+            position > static_cast<uint64_t>(INT64_MAX) || !r.bytes(length, i.replaced) || !r.u32(elements) ||
+            elements == 0 || elements > r.left() / 16)
+            return Damaged(path);
+        i.cg = static_cast<int>(cg);
+        i.size = static_cast<PortraitSize>(size);
+        i.position = static_cast<int64_t>(position);
+        for (uint32_t m = 0; m < elements; ++m) {
+            uint32_t member = 0;
+            std::vector<uint8_t> element;
+            if (!r.u32(member) || member >= static_cast<uint32_t>(kMaxCg) || !r.bytes(12, element)) return Damaged(path);
+            SizeElement se{};
+            std::copy(element.begin(), element.end(), se.begin());
+            i.replacedSizes.emplace_back(static_cast<int>(member), se);
+        }
+        uint64_t writtenAt = 0, writtenLength = 0;
+        if (!r.u64(writtenAt) || !r.u64(writtenLength) || !r.u64(i.written.digest) || writtenAt > static_cast<uint64_t>(INT64_MAX) ||
+            writtenLength > static_cast<uint64_t>(INT64_MAX) || i.replacedSizes.front().first != i.cg)
+            return Damaged(path);
+        i.written.position = static_cast<int64_t>(writtenAt);
+        i.written.length = static_cast<int64_t>(writtenLength);
+        rec.items.push_back(std::move(i));
+    }
+    if (!r.atEnd()) return Damaged(path);
+    return rec;
+}
+
+bool HoldsReplaced(const SetEntries& entries, const PackRecord& record)
+{
+    return std::all_of(record.items.begin(), record.items.end(), [&](const RecordItem& item) {
+        auto now = Now(entries, item);
+        return now && now->region == item.replaced && now->sizeElements == item.replacedSizes;
+    });
+}
+
+Status FingerprintWritten(const SetEntries& entries, PackRecord& record)
+{
+    std::vector<RecordItem> kept;
+    for (RecordItem& item : record.items) {
+        auto now = Now(entries, item);
+        if (!now) return now.error();
+        // A size the writer left as it was (a compressed entry that showed the picture already)
+        // was not replaced.
+        if (now->region == item.replaced && now->sizeElements == item.replacedSizes) continue;
+        auto written = entries.fingerprint(item.cg, item.size);
+        if (!written) return written.error();
+        item.written = *written;
+        kept.push_back(std::move(item));
+    }
+    record.items = std::move(kept);
+    return Ok();
+}
+
+PackRecords::PackRecords(const library::SetPaths& paths)
+    : folder_(library::FolderOf(paths[0]) + "/" + kStoreName + "/" + library::NameOf(paths[0]))
+{
+}
+
+std::string PackRecords::path(uint32_t sequence, const char* suffix) const
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%06u", sequence);
+    return folder_ + "/" + name + suffix;
+}
+
+std::vector<PackRecords::Found> PackRecords::list() const
+{
+    std::vector<Found> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 7 || !std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const std::string suffix = name.substr(6);
+        if (suffix != kApplied && suffix != kPending && suffix != kRemoving) continue;
+        found.push_back({static_cast<uint32_t>(std::stoul(name.substr(0, 6))), suffix});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.sequence < b.sequence; });
+    return found;
+}
+
+Result<PackRecord> PackRecords::read(uint32_t sequence, const char* suffix) const
+{
+    const std::string p = path(sequence, suffix);
+    auto bytes = library::ReadWholeFile(p, kMaxPackRecordBytes);
+    if (!bytes) return bytes.error();
+    auto record = ParsePackRecord(*bytes, p);
+    if (record && record->sequence != sequence) return Damaged(p);
+    return record;
+}
+
+Result<std::vector<PackRecord>> PackRecords::applied(const SetEntries& entries) const
+{
+    const std::vector<Found> found = list();
+    std::vector<PackRecord> out;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const Found& f = found[k];
+        const bool hasApplied = std::any_of(found.begin(), found.end(), [&](const Found& o) {
+            return o.sequence == f.sequence && o.suffix == kApplied;
+        });
+        if (f.suffix != kApplied && hasApplied) continue;
+        auto record = read(f.sequence, f.suffix.c_str());
+        if (!record) return record.error();
+        // An interrupted apply counts where it wrote; an interrupted removal where it did not.
+        if (f.suffix != kApplied && HoldsReplaced(entries, *record)) continue;
+        out.push_back(std::move(*record));
+    }
+    return out;
+}
+
+Status PackRecords::settle(const SetEntries& entries)
+{
+    // Records that never got their name: a writer ended while writing them.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) fs::remove(entry.path(), ec);
+    }
+    for (const Found& f : list()) {
+        const std::string p = path(f.sequence, f.suffix.c_str());
+        if (f.suffix == kApplied) continue;
+        if (f.suffix == kPending && library::FileExists(path(f.sequence, kApplied))) {
+            (void)library::RemoveFile(p);
+            continue;
+        }
+        auto record = read(f.sequence, f.suffix.c_str());
+        if (!record) return record.error();
+        const bool before = HoldsReplaced(entries, *record);
+        if (f.suffix == kPending) {
+            if (!before) {
+                if (auto s = FingerprintWritten(entries, *record); !s) return s;
+                if (auto s = commit(*record); !s) return s;
+            }
+            dropPending(f.sequence);
+        } else if (before) {
+            if (auto s = finishRemoval(f.sequence); !s) return s;
+        } else {
+            unmarkRemoving(f.sequence);
+        }
+    }
+    return Ok();
+}
+
+uint32_t PackRecords::nextSequence() const
+{
+    const std::vector<Found> found = list();
+    return found.empty() ? 1 : std::min(found.back().sequence + 1, kMaxSequence);
+}
+
+Status PackRecords::writePending(const PackRecord& record)
+{
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec) return MakeError("pack-records-unwritable", "无法创建头像包记录的文件夹：" + folder_ + "（" + ec.message() + "）");
+    return library::WriteFileAtomically(path(record.sequence, kPending), PackRecordBytes(record));
+}
+
+Status PackRecords::commit(const PackRecord& record)
+{
+    if (auto s = library::WriteFileAtomically(path(record.sequence, kApplied), PackRecordBytes(record)); !s) return s;
+    dropPending(record.sequence);
+    return Ok();
+}
+
+void PackRecords::dropPending(uint32_t sequence)
+{
+    (void)library::RemoveFile(path(sequence, kPending));
+    library::SyncFolderOf(path(sequence, kPending));
+}
+
+Status PackRecords::markRemoving(uint32_t sequence)
+{
+    const std::string from = path(sequence, kApplied), to = path(sequence, kRemoving);
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + from + "（" + std::strerror(errno) + "）");
+    library::SyncFolderOf(to);
+    return Ok();
+}
+
+Status PackRecords::finishRemoval(uint32_t sequence)
+{
+    if (auto s = library::RemoveFile(path(sequence, kRemoving)); !s) return s;
+    library::SyncFolderOf(path(sequence, kRemoving));
+    return Ok();
+}
+
+void PackRecords::unmarkRemoving(uint32_t sequence)
+{
+    const std::string from = path(sequence, kRemoving), to = path(sequence, kApplied);
+    if (std::rename(from.c_str(), to.c_str()) == 0) library::SyncFolderOf(to);
+}
+
+}  // namespace kao::pack

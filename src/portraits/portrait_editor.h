@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "common/portrait.h"
 
@@ -18,6 +20,12 @@ struct OpenedPortrait {
     int category = -1;               // the browser's current category at the time
 };
 
+// Which portrait: its set and CG number.
+struct PortraitId {
+    LibrarySet set = LibrarySet::Main;
+    int cg = 0;
+};
+
 class PortraitEditor {
 public:
     virtual ~PortraitEditor() = default;
@@ -26,6 +34,11 @@ public:
     // The edit button: the category index the export will use, then show the window.
     virtual void SetCategoryIndex(int category) = 0;
     virtual void ShowEditor() = 0;
+    // Before the editor's portrait is replaced by `next` (or left, without one): proceed runs once
+    // no unsaved work is in the way, at once when there is none or when next is the portrait
+    // held; otherwise after the user was asked and chose to save (once written) or to discard.
+    // Never while the editor writes.
+    virtual void SettleUnsavedWork(std::optional<PortraitId> next, std::function<void()> proceed) = 0;
 };
 
 }  // namespace kao::portraits

@@ -60,11 +60,13 @@ QImage PortraitReader::read(int cg, library::PayloadKind* kind)
     return picture::ImageFromGrid(grid_);
 }
 
-Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths)
+Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths, std::chrono::milliseconds wait)
 {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(QFile::encodeName(platform::LocalPath(path)).toStdString());
-    return library::LockForReading(files);
+    library::AccessOptions options;
+    options.wait = wait;
+    return library::LockForReading(files, options);
 }
 
 PortraitReader& OpenLibrary()

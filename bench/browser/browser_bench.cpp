@@ -271,20 +271,13 @@ int main(int argc, char** argv)
     TheChangedDemo();
     // The files just written have unsettled times: wait them out, as a browser's files have.
     QThread::sleep(std::chrono::duration_cast<std::chrono::seconds>(library::kTimestampSettle).count() + 1);
-    // Repetitions of the benchmarks taken in turns, so that a load that comes and goes on a
-    // shared machine falls on both sides of a ratio alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    argv = args.data();
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_PageSwitchMarked", "BM_PageSwitchUnmarked", "a page switch with marks vs without them (at most 1.1x)", true},
-                                 {"BM_ShowCategoryLarge", "BM_ShowCategory", "the same page from 10x the entries (at most 1.2x)", true},
-                                 {"BM_ShowCategoryLargeReopened", "BM_ShowCategoryLarge", "that page opening its file afresh vs kept open", true},
-                                 {"BM_HoverPreviewLarge", "BM_HoverPreview", "the same preview from 10x the entries", true},
-                                 {"BM_HoverPreviewLargeReopened", "BM_HoverPreviewLarge", "that preview opening its files afresh vs kept open", true},
-                                 {"BM_OpenOnlyLarge", "BM_OpenOnly", "opening the M file with its tables: 10x the entries vs the demo's", true},
+                                {{"BM_PageSwitchMarked", "BM_PageSwitchUnmarked", "a page switch with marks vs without them", bench::Bar::AtMost(1.1)},
+                                 {"BM_ShowCategoryLarge", "BM_ShowCategory", "the same page from 10x the entries", bench::Bar::AtMost(1.2)},
+                                 {"BM_ShowCategoryLargeReopened", "BM_ShowCategoryLarge", "that page opening its file afresh vs kept open"},
+                                 {"BM_HoverPreviewLarge", "BM_HoverPreview", "the same preview from 10x the entries"},
+                                 {"BM_HoverPreviewLargeReopened", "BM_HoverPreviewLarge", "that preview opening its files afresh vs kept open"},
+                                 {"BM_OpenOnlyLarge", "BM_OpenOnly", "opening the M file with its tables: 10x the entries vs the demo's"},
                                  {"BM_ShowCategory", "BM_DecodeOnly40M", "showing a category vs decoding its 40 M portraits"},
                                  {"BM_ShowCategory", "BM_PaintOnly40", "showing a category vs painting its 40 pictures"},
                                  {"BM_HoverPreview", "BM_DecodeOnlyLMS", "the hover preview vs decoding its L, M and S"},

@@ -158,7 +158,8 @@ void BM_CopyBaseline240(benchmark::State& state)
     }
 }
 
-#define MEDIAN(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)
+// Qt spreads conversions and scaling of large pictures over threads: the CPU time is the process's.
+#define MEDIAN(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->MeasureProcessCPUTime()
 MEDIAN(BM_ZoomStep)->Arg(1000)->Arg(2000)->Arg(10000);
 MEDIAN(BM_OpenPicture);
 MEDIAN(BM_CopyBaseline2000);

@@ -166,5 +166,5 @@ int main(int argc, char** argv)
     return kao::bench::RunWithRatios(
         argc, argv,
         {{"BM_EncodeLGrid_Ours", "BM_EncodeLGrid_SquishClusterFit",
-          "encoding an L grid vs libsquish's cluster fit; target at least 10x faster"}});
+          "encoding an L grid vs libsquish's cluster fit", kao::bench::Bar::FasterBy(10)}});
 }

@@ -212,9 +212,9 @@ int main(int argc, char** argv)
     for (int s = 0; s < 3; ++s) {
         const std::string arg = "size:" + std::to_string(s), size = names[s];
         ratios.push_back({"BM_DecodeBlocks/" + arg, "BM_MemcpyGrid/" + arg,
-                          "decode " + size + ", " + chosen + " (chosen) vs memcpy of the same output bytes; bar at most 8x"});
+                          "decode " + size + ", " + chosen + " (chosen) vs memcpy of the same output bytes", kao::bench::Bar::AtMost(8)});
         ratios.push_back({"BM_DecodeBlocks/" + arg, "BM_SquishDxt3/" + arg,
-                          "decode " + size + ", " + chosen + " (chosen) vs libsquish DXT3; bar at least 4x faster"});
+                          "decode " + size + ", " + chosen + " (chosen) vs libsquish DXT3", kao::bench::Bar::FasterBy(4)});
         for (DecodePath path : others) {
             const std::string name = "BM_DecodeBlocksOn_" + std::string(PathName(path)) + "/" + arg;
             ratios.push_back({name, "BM_MemcpyGrid/" + arg, "decode " + size + ", " + PathName(path) + " vs memcpy"});
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
     ratios.push_back({"BM_ReadPage40M", "BM_MemcpyPage40M", "a page of 40 M portraits vs memcpy of their grids"});
     ratios.push_back({"BM_SaveBeforeFlush", "BM_MemcpySaveBytes", "one save before the flush vs memcpy of its payloads"});
     ratios.push_back({"BM_SaveBlockBeforeFlush", "BM_SaveBeforeFlush",
-                      "one save into block entries before the flush vs the same save into raw entries; bar: the block save under 20 ms"});
+                      "one save into block entries before the flush vs the same save into raw entries", kao::bench::Bar::CpuAtMostMs(20)});
     ratios.push_back({"BM_SaveBlockBeforeFlush", "BM_MemcpySaveBytes", "one save into block entries before the flush vs memcpy of the raw payloads"});
     return kao::bench::RunWithRatios(argc, argv, std::move(ratios));
 }

@@ -119,11 +119,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     TheDemo();
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_ExportSet/per_file", "BM_ExportSet/kaotool", "export-set flushing each file on its own vs in one batch", true},
-                                 {"BM_ExportSet/per_file", "BM_ExportSet/fast", "the earlier export-set vs export-set --fast (at least 2x)", true},
-                                 {"BM_ExportSet/fsync_pass", "BM_ExportSet/kaotool", "the batch flushed by an fsync per file vs one syncfs", true},
-                                 {"BM_ExportSet/fast", "BM_ExportSet/kaotool", "zlib level 1 (--fast) vs the standard level", true},
-                                 {"BM_ExportSet/workers_4", "BM_ExportSet/kaotool", "four threads vs one per core", true},
+                                {{"BM_ExportSet/per_file", "BM_ExportSet/kaotool", "export-set flushing each file on its own vs in one batch"},
+                                 {"BM_ExportSet/per_file", "BM_ExportSet/fast", "the earlier export-set vs export-set --fast", bench::Bar::AtLeast(2)},
+                                 {"BM_ExportSet/fsync_pass", "BM_ExportSet/kaotool", "the batch flushed by an fsync per file vs one syncfs"},
+                                 {"BM_ExportSet/fast", "BM_ExportSet/kaotool", "zlib level 1 (--fast) vs the standard level"},
+                                 {"BM_ExportSet/workers_4", "BM_ExportSet/kaotool", "four threads vs one per core"},
                                  {"BM_ExportSet/kaotool", "BM_DecodeSet", "export-set of the main set vs decoding its portraits"},
                                  {"BM_ExportSet/per_file", "BM_DecodeSet", "the earlier export-set vs decoding its portraits"},
                                  {"BM_ImportSet", "BM_DecodeSet", "import-set (all checks, nothing to write) vs decoding"}});

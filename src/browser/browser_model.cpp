@@ -134,14 +134,18 @@ std::optional<int> BrowserModel::cellCg(int cell) const
     return cells_[cell].cg;
 }
 
-std::array<QImage, 3> BrowserModel::readPortrait(int cg)
+std::array<QImage, 3> BrowserModel::readPortrait(int cg, std::array<std::optional<library::EntryFingerprint>, 3>* fingerprints)
 {
     std::array<QImage, 3> pictures;
     const auto lock = portraits::LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)});
     if (!lock) return pictures;
     for (int s = 0; s < 3; ++s) {
         const auto size = static_cast<PortraitSize>(s);
-        pictures[s] = reader_.open(path(size)) ? reader_.read(cg) : QImage();
+        if (!reader_.open(path(size))) continue;
+        pictures[s] = reader_.read(cg);
+        if (!fingerprints) continue;
+        auto fingerprint = reader_.fingerprint(cg, size);
+        (*fingerprints)[s] = fingerprint ? std::optional(*fingerprint) : std::nullopt;
     }
     return pictures;
 }
@@ -174,7 +178,7 @@ std::optional<portraits::OpenedPortrait> BrowserModel::press(int cell)
     selectedPortrait_ = *cg;
     selectedSet_ = currentSet();
     portraits::OpenedPortrait p;
-    p.pictures = readPortrait(*cg);
+    p.pictures = readPortrait(*cg, &p.fingerprints);
     p.name = QString::fromStdString(std::string(text::CellName(names_, currentCategory_, *cg)));
     p.set = currentSet();
     p.cg = *cg;

@@ -20,18 +20,19 @@ EditorModel::EditorModel(Edition edition, const config::PathSet& paths, portrait
 void EditorModel::open(const portraits::OpenedPortrait& portrait)
 {
     if (!(modified() && holds(portrait.set, portrait.cg)))
-        for (int i = 0; i < kSlotCount; ++i) fillSlot(i, portrait.pictures[i]);
+        for (int i = 0; i < kSlotCount; ++i) fillSlot(i, portrait.pictures[i], portrait.fingerprints[i]);
     name_ = portrait.name;
     set_ = portrait.set;
     cg_ = portrait.cg;
     category_ = portrait.category;
 }
 
-void EditorModel::fillSlot(int slot, const QImage& picture)
+void EditorModel::fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint)
 {
     slots_.SetSlotPicture(slot, picture);
     read_[slot] = slots_.display(slot);
     changed_[slot] = false;
+    fingerprints_[slot] = fingerprint;
 }
 
 QString LibrarySetName(LibrarySet set) { return set == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s; }
@@ -83,15 +84,29 @@ LockedWork<Result<QString>> EditorModel::saveQuestionWork() const
     };
 }
 
-Result<SaveJob> EditorModel::prepareSave(game::SaveTarget target) const
+QString EditorModel::OverwriteQuestion(const SaveResult& refused)
 {
-    return PrepareSave({&slots_, changed_, cg_, set_, target, &paths_});
+    std::vector<PortraitSize> sizes;
+    for (const library::ChangedEntry& e : refused.changed) sizes.insert(sizes.end(), e.sizes.begin(), e.sizes.end());
+    return u"另一个程序在打开之后修改了这个头像（"_s + QString::fromStdString(library::DescribeSizes(sizes)) +
+           u"）。仍然用编辑器中的图片覆盖吗？"_s;
 }
 
-Status EditorModel::finishSave(const Status& written)
+void EditorModel::overwriteChanged(const SaveResult& refused)
+{
+    for (const library::ChangedEntry& e : refused.changed)
+        for (PortraitSize size : e.sizes) fingerprints_[static_cast<int>(size)] = e.found[static_cast<int>(size)];
+}
+
+Result<SaveJob> EditorModel::prepareSave(game::SaveTarget target) const
+{
+    return PrepareSave({&slots_, changed_, fingerprints_, cg_, set_, target, &paths_});
+}
+
+Status EditorModel::finishSave(const SaveResult& written)
 {
     ForgetReadFiles();
-    if (!written) return written;
+    if (!written.status) return written.status;
     // The slots show what the game will show: a compressed portrait as its re-encoded blocks give it back.
     readSlotsFromLibrary(false);
     return Ok();
@@ -134,7 +149,13 @@ void EditorModel::readSlotsFromLibrary(bool untouchedOnly)
     const auto lock = portraits::LockForReading({path(0), path(1), path(2)});
     for (int i = 0; i < kSlotCount; ++i) {
         if (untouchedOnly && changed_[i]) continue;
-        fillSlot(i, lock && reader_.open(path(i)) ? reader_.read(*cg_) : QImage());
+        if (!lock || !reader_.open(path(i))) {
+            fillSlot(i, QImage(), std::nullopt);
+            continue;
+        }
+        const QImage picture = reader_.read(*cg_);
+        const auto fingerprint = reader_.fingerprint(*cg_, static_cast<PortraitSize>(i));
+        fillSlot(i, picture, fingerprint ? std::optional(*fingerprint) : std::nullopt);
     }
 }
 

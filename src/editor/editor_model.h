@@ -81,13 +81,19 @@ public:
     // The question before a save; it names the other portraits that share the changed entries.
     // Reading them waits for the set's lock: the work's error means the wait was cancelled.
     LockedWork<Result<QString>> saveQuestionWork() const;
-    // WritePortraitBatch of the changed sizes: the slot files first, then into the portrait's own
-    // set, all or nothing. Refused without a target, and when the browser's target names the
-    // other set.
+    // WritePortraits of the changed sizes: the slot files first, then into the portrait's own
+    // set, all or nothing, each size only where its entry still holds what the slot was filled
+    // with. Refused without a target, and when the browser's target names the other set.
     Result<SaveJob> prepareSave(game::SaveTarget target) const;
-    // After a save the slots show the portrait as the library now holds it.
-    Status finishSave(const Status& written);
+    // After a save the slots show the portrait as the library now holds it. Refused because
+    // another program changed written sizes since ("entry-changed"): the slots stay as they are.
+    Status finishSave(const SaveResult& written);
     Status save(game::SaveTarget target);
+    // The question after such a refusal, naming the sizes.
+    static QString OverwriteQuestion(const SaveResult& refused);
+    // The user wants the editor's pictures over the other program's: the next save expects what
+    // those entries hold now, so that a third program's write in between is still caught.
+    void overwriteChanged(const SaveResult& refused);
 
     // Puts the portrait of before its first save back. Nothing to restore before a portrait is
     // open; after the run, none when it was never changed.
@@ -108,7 +114,7 @@ private:
     // Slots from the portrait's entries as its set's files hold them now: all, or the unchanged.
     void readSlotsFromLibrary(bool untouchedOnly);
     // What a slot was filled with from the library: the slot is unchanged from here on.
-    void fillSlot(int slot, const QImage& picture);
+    void fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint);
 
     Edition edition_;
     const config::PathSet& paths_;
@@ -116,6 +122,7 @@ private:
     SlotPictures slots_;
     std::array<QImage, kSlotCount> read_;  // each slot's display picture as filled from the library
     std::array<bool, kSlotCount> changed_{};
+    std::array<std::optional<library::EntryFingerprint>, kSlotCount> fingerprints_;  // of each entry read
     std::optional<int> cg_;
     LibrarySet set_ = LibrarySet::Main;
     QString name_;

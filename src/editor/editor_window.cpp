@@ -276,18 +276,30 @@ void EditorWindow::write(std::function<void()> then)
 {
     auto job = model_.prepareSave(host_.saveTarget());
     if (!job) return ShowError(this, u"提示"_s, job.error().message);
-    runLocked<Status>([job = std::move(*job)](const library::LockWait& wait) { return RunSave(job, wait); },
-                      [this, then = std::move(then)](Status written) {
-                          const Status saved = model_.finishSave(written);
-                          showSlots();
-                          if (!saved) {
-                              if (saved.error().tag != "lock-cancelled") ShowError(this, u"提示"_s, saved.error().message);
-                              return;
-                          }
-                          host_.portraitSaved();
-                          Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
-                          if (then) then();
-                      });
+    runLocked<SaveResult>([job = std::move(*job)](const library::LockWait& wait) { return RunSave(job, wait); },
+                          [this, then = std::move(then)](SaveResult written) { afterWrite(written, then); });
+}
+
+void EditorWindow::afterWrite(const SaveResult& written, std::function<void()> then)
+{
+    const Status saved = model_.finishSave(written);
+    showSlots();
+    if (saved) {
+        host_.portraitSaved();
+        Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
+        if (then) then();
+        return;
+    }
+    if (saved.error().tag == "lock-cancelled") return;
+    if (saved.error().tag != "entry-changed") return ShowError(this, u"提示"_s, saved.error().message);
+    // Another program wrote a size the user changed, after the editor read it.
+    if (AskYes(this, MessageIcon::Warning, u"保存提示"_s, EditorModel::OverwriteQuestion(written))) {
+        model_.overwriteChanged(written);
+        return write(std::move(then));
+    }
+    // The library's pictures where the user changed nothing; the user's own stay, unsaved.
+    model_.reloadUntouched();
+    showSlots();
 }
 
 void EditorWindow::restoreOriginal()

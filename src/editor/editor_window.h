@@ -131,6 +131,7 @@ private:
     // The save's question, then the write; then runs after a successful write.
     void saveThen(std::function<void()> then);
     void write(std::function<void()> then);
+    void afterWrite(const SaveResult& written, std::function<void()> then);
     // Work that may wait for another program's lock, off the window's thread.
     template <typename T>
     void runLocked(std::function<T(const library::LockWait&)> work, std::function<void(T)> done);

@@ -44,7 +44,7 @@ Result<QString> SharedEntriesNotice(const config::PathSet& paths, LibrarySet set
     options.lockWait = wait;
     auto access = library::LockForReading({files.begin(), files.end()}, options);
     if (!access) return access.error();
-    library::PortraitWrite write{cg, {}};
+    library::PortraitWrite write{cg, {}, {}};
     for (int s = 0; s < kSlotCount; ++s) {
         if (!sizes[s]) continue;
         const library::PortraitDims& d = library::kPortraitDims[s];
@@ -86,10 +86,11 @@ Result<SaveJob> PrepareSave(const SaveRequest& r)
                              : "正在编辑的是追加头像库的头像，而当前选择的是主头像库。为免覆盖其他武将的头像，没有保存。请先选择追加头像库的分类再保存。");
     if (!r.cg) return MakeError("no-cg", "没有要保存的头像编号。");
 
-    SaveJob job{config::LibrarySetPaths(*r.paths, r.portraitSet), library::PortraitWrite{*r.cg, {}},
+    SaveJob job{config::LibrarySetPaths(*r.paths, r.portraitSet), library::PortraitWrite{*r.cg, {}, {}},
                 config::ProgramWriteOptions()};
     for (int i = 0; i < kSlotCount; ++i) {
         if (!r.changed[i]) continue;
+        job.write.expected[i] = r.fingerprints[i];
         auto grid = ReadSlotFile(SlotFilePath(i));
         if (!grid) return grid.error();
         job.write.pictures[i] = PictureFromSlotGrid(*grid);
@@ -98,11 +99,13 @@ Result<SaveJob> PrepareSave(const SaveRequest& r)
     return job;
 }
 
-Status RunSave(SaveJob job, const library::LockWait& wait)
+SaveResult RunSave(SaveJob job, const library::LockWait& wait)
 {
     const auto& pictures = job.write.pictures;
-    if (std::none_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.has_value(); })) return Ok();
-    return library::WritePortraitBatch(job.files, {job.write}, WriteOptionsWaiting(std::move(job.options), wait));
+    if (std::none_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.has_value(); })) return {Ok(), {}};
+    SaveResult result{Ok(), {}};
+    result.status = library::WritePortraits(job.files, job.write, WriteOptionsWaiting(std::move(job.options), wait), &result.changed);
+    return result;
 }
 
 }  // namespace kao::editor

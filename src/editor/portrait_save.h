@@ -24,17 +24,27 @@ using game::SaveTarget;
 struct SaveRequest {
     const SlotPictures* pictures = nullptr;
     std::array<bool, kSlotCount> changed{};     // the sizes to write; the others are left as they are
+    // What each entry held when its slot was filled: a size written is refused where it changed since.
+    std::array<std::optional<library::EntryFingerprint>, kSlotCount> fingerprints;
     std::optional<int> cg;                      // nothing before a portrait is open
     LibrarySet portraitSet = LibrarySet::Main;  // where the editor's portrait came from
     game::SaveTarget target = game::SaveTarget::None;
     const config::PathSet* paths = nullptr;
 };
 
-// A save ready to run: the set's files, the changed sizes of one portrait, the writer's options.
+// A save ready to run: the set's files, the changed sizes of one portrait with what their entries
+// held when read, the writer's options.
 struct SaveJob {
     library::SetPaths files;
     library::PortraitWrite write;
     library::WriteOptions options;
+};
+
+// What a save's run gives back: when another program changed a written size since it was read
+// ("entry-changed"), which sizes, and what they hold now.
+struct SaveResult {
+    Status status;
+    std::vector<library::ChangedEntry> changed;
 };
 
 // Writes the slot files first (as the save always has), then checks the target and makes the
@@ -42,7 +52,7 @@ struct SaveJob {
 // refusal when the browser's target names the other set than the portrait's.
 Result<SaveJob> PrepareSave(const SaveRequest& request);
 // The library write of a job (nothing at all when no size changed).
-Status RunSave(SaveJob job, const library::LockWait& wait);
+SaveResult RunSave(SaveJob job, const library::LockWait& wait);
 
 // The kept originals of some portraits of a set (all kept ones when cgs is empty), put back in
 // one all-or-nothing write, as kaotool's restore does.

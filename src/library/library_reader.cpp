@@ -171,6 +171,12 @@ Status Library::read(int cg, PixelGrid& grid, EntryInfo* located)
     return Ok();
 }
 
+Result<EntryFingerprint> Library::fingerprint(int cg, PortraitSize size) const
+{
+    if (!file_.isOpen()) return MakeError("library-closed", "没有打开的头像库");
+    return FingerprintEntry(file_, tables_, cg, size);
+}
+
 std::vector<uint8_t> VisiblePixels(const PixelGrid& grid)
 {
     std::vector<uint8_t> out(static_cast<std::size_t>(grid.width) * grid.height * 4);

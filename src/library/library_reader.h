@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/portrait.h"
 #include "common/result.h"
+#include "library/entry_fingerprint.h"
 #include "library/file.h"
 
 namespace kao::library {
@@ -91,6 +93,9 @@ public:
     // Reads CG cg into grid, reusing its storage. On failure the grid is left empty (side 0).
     // located, when given, receives where the entry lies and its kind once it is found.
     Status read(int cg, PixelGrid& grid, EntryInfo* located = nullptr);
+    // What CG cg's entry holds now for a write of `size` (see entry_fingerprint.h): taken under
+    // the same lock as the read it belongs to, and handed to the writer with the save.
+    Result<EntryFingerprint> fingerprint(int cg, PortraitSize size) const;
 
 private:
     Status openSettling(const std::string& path, std::chrono::milliseconds settle);

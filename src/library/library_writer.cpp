@@ -9,6 +9,7 @@
 #include "library/block_decoder.h"
 #include "library/block_encoder.h"
 #include "library/corner_mask.h"
+#include "library/entry_region.h"
 #include "library/file.h"
 #include "library/format.h"
 #include "library/le.h"
@@ -39,22 +40,6 @@ struct Target {
     std::map<int64_t, std::vector<int>> entries;
     std::map<int64_t, Extent> extents;
 };
-
-// Where one write goes in its file, in the entry's own kind: raw pixels, or blocks whose colour
-// halves are encoded in place.
-struct WriteRegion {
-    int64_t begin = 0;
-    int64_t bytes = 0;
-    bool block = false;
-};
-
-// The payload of a portrait of the given size in the entry at pos, as the entry's Kind says.
-WriteRegion PayloadRegion(const uint8_t* header, int64_t pos, PortraitSize size)
-{
-    const int side = kPortraitDims[static_cast<int>(size)].side;
-    if (ReadU16(header + kEntryKindOffset) == kBlockKind) return {pos + kEntryHeaderSize, BlockPayloadBytes(side), true};
-    return {pos + kRawPixelsOffset, RawPayloadBytes(side), false};
-}
 
 bool Overlaps(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 && b0 < a1; }
 
@@ -221,8 +206,35 @@ struct Checked {
     std::array<std::optional<Target>, 3> targets;
     std::array<std::vector<std::optional<WriteRegion>>, 3> regions;
     std::array<std::vector<bool>, 3> repeats;
-    std::vector<Error> errors;
+    std::vector<Error> errors;  // an "entry-changed" one first
+    std::vector<ChangedEntry> changed;
 };
+
+// The entries of the batch that no longer hold what their writes expected.
+std::vector<ChangedEntry> ChangedSince(const Checked& c, const std::vector<PortraitWrite>& writes)
+{
+    std::vector<ChangedEntry> changed;
+    for (const PortraitWrite& w : writes) {
+        ChangedEntry e{w.cg, {}, {}};
+        for (int s = 0; s < 3; ++s) {
+            if (!w.expected[s] || !c.targets[s]) continue;
+            const auto size = static_cast<PortraitSize>(s);
+            auto now = FingerprintEntry(c.targets[s]->file, c.targets[s]->tables, w.cg, size);
+            if (now && *now == *w.expected[s]) continue;
+            e.sizes.push_back(size);
+            if (now) e.found[s] = *now;
+        }
+        if (!e.sizes.empty()) changed.push_back(std::move(e));
+    }
+    return changed;
+}
+
+Error ChangedError(const std::vector<ChangedEntry>& changed)
+{
+    std::string which;
+    for (const ChangedEntry& e : changed) which += (which.empty() ? "CG " : "，CG ") + Num(e.cg) + "（" + DescribeSizes(e.sizes) + "）";
+    return MakeError("entry-changed", "另一个程序在读取之后修改了 " + which + "，什么都没有写入");
+}
 
 Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes, bool writable)
 {
@@ -277,6 +289,8 @@ Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes
             }
         }
     }
+    c.changed = ChangedSince(c, writes);
+    if (!c.changed.empty()) c.errors.insert(c.errors.begin(), ChangedError(c.changed));
     return c;
 }
 
@@ -330,6 +344,13 @@ JournaledWriteOptions JournaledFor(const SetPaths& paths, const WriteOptions& op
 
 }  // namespace
 
+std::string DescribeSizes(const std::vector<PortraitSize>& sizes)
+{
+    std::string out;
+    for (PortraitSize size : sizes) out += (out.empty() ? "" : "、") + std::string(kSizeNames[static_cast<int>(size)]);
+    return out;
+}
+
 std::string DescribeShared(const SharedEntry& shared)
 {
     std::string out;
@@ -358,9 +379,10 @@ std::vector<SharedEntry> SetWriter::shared(const std::vector<PortraitWrite>& wri
     return SharedEntries(paths_, writes);
 }
 
-Status SetWriter::write(const std::vector<PortraitWrite>& writes)
+Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed)
 {
     Checked c = CheckAll(paths_, writes, true);
+    if (changed) *changed = c.changed;
     if (!c.errors.empty()) return Combine(c.errors);
 
     // The new bytes: each payload, then each file's size table, rewritten whole.
@@ -484,11 +506,18 @@ std::vector<SharedEntry> SharedEntries(const SetPaths& paths, const std::vector<
     return SharedOf(CheckAll(paths, writes, false), writes);
 }
 
-Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options)
+Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options,
+                          std::vector<ChangedEntry>* changed)
 {
+    if (changed) changed->clear();
     auto writer = SetWriter::Open(paths, options);
     if (!writer) return writer.error();
-    return writer->write(writes);
+    return writer->write(writes, changed);
+}
+
+Status WritePortraits(const SetPaths& paths, const PortraitWrite& write, const WriteOptions& options, std::vector<ChangedEntry>* changed)
+{
+    return WritePortraitBatch(paths, {write}, options, changed);
 }
 
 Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3>& pictures, const WriteOptions& options)

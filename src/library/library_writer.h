@@ -12,6 +12,15 @@
 // The bytes to be overwritten go to the journal beside the set first; the journal is removed
 // once all three files are flushed.
 //
+// A save compares before it swaps: a write may carry, per size, the fingerprint of what its
+// caller read (Library::fingerprint under the set's shared lock, see entry_fingerprint.h). The
+// writer compares every fingerprint given, under its exclusive lock and with the other checks;
+// where an entry holds anything else, nothing is written, the error tag is "entry-changed", and
+// the caller receives the changed CGs and sizes (ChangedEntry, with what they hold now, so that
+// it can ask the user and, if told to, write again over exactly what it asked about). No write
+// skips a fingerprint it was given; the editor's save writes only the sizes the user changed,
+// each with its fingerprint (WritePortraits with a PortraitWrite).
+//
 // CGs whose offsets name one entry (the same position) share its pixels: a write changes them
 // all, their size elements are set together and their originals kept together, and the writer
 // says which other CGs a write changes.
@@ -24,6 +33,7 @@
 
 #include "common/portrait.h"
 #include "common/result.h"
+#include "library/entry_fingerprint.h"
 #include "library/journal.h"
 #include "library/portrait_grid.h"
 #include "library/set_access.h"
@@ -34,6 +44,19 @@ namespace kao::library {
 struct PortraitWrite {
     int cg = 0;
     std::array<std::optional<Picture>, 3> pictures;
+    // Per size, what the entry held when the pictures were made (Library::fingerprint, taken
+    // under the same shared lock as the read). Every one given is compared, under the writer's
+    // exclusive lock and with the other checks; where an entry holds anything else now, nothing
+    // of the batch is written and the error tag is "entry-changed". A size may have a
+    // fingerprint without a picture: the write then also requires that size unchanged.
+    std::array<std::optional<EntryFingerprint>, 3> expected;
+};
+
+// A portrait whose entries no longer hold what a write expected: another program changed them.
+struct ChangedEntry {
+    int cg = 0;
+    std::vector<PortraitSize> sizes;                       // L, M, S order
+    std::array<std::optional<EntryFingerprint>, 3> found;  // what those entries hold now, where readable
 };
 
 struct WriteOptions : AccessOptions {
@@ -68,8 +91,9 @@ public:
     std::vector<Error> check(const std::vector<PortraitWrite>& writes) const;
     // The other CGs each write of the batch changes (only writes that share an entry).
     std::vector<SharedEntry> shared(const std::vector<PortraitWrite>& writes) const;
-    // Writes a batch of portraits in one journaled, all-or-nothing save.
-    Status write(const std::vector<PortraitWrite>& writes);
+    // Writes a batch of portraits in one journaled, all-or-nothing save. When the batch is
+    // refused because entries changed ("entry-changed"), changed, when given, receives them.
+    Status write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed = nullptr);
     // Puts the kept originals of the given CG numbers (all kept ones when cgs is empty) back
     // into the three files, in one journaled write. An original whose position no longer
     // matches its entry is refused, and nothing is written.
@@ -89,11 +113,19 @@ std::vector<Error> CheckPortraitWrites(const SetPaths& paths, const std::vector<
 std::vector<SharedEntry> SharedEntries(const SetPaths& paths, const std::vector<PortraitWrite>& writes);
 
 // Open, then write; the lock is released when the journal is gone.
-Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options);
-// The editor's save: the three pictures of one portrait.
+Status WritePortraitBatch(const SetPaths& paths, const std::vector<PortraitWrite>& writes, const WriteOptions& options,
+                          std::vector<ChangedEntry>* changed = nullptr);
+// The editor's save: the sizes of one portrait that it changed, each with the fingerprint of
+// what it read, as SetWriter::write.
+Status WritePortraits(const SetPaths& paths, const PortraitWrite& write, const WriteOptions& options,
+                      std::vector<ChangedEntry>* changed = nullptr);
+// All three pictures of one portrait, with no fingerprint.
 Status WritePortraits(const SetPaths& paths, int cg, const std::array<Picture, 3>& pictures, const WriteOptions& options);
 // Open, then restore.
 Result<RestoreReport> RestoreOriginals(const SetPaths& paths, const std::vector<int>& cgs, const WriteOptions& options);
+
+// "L、M": the sizes of a changed entry, for messages.
+std::string DescribeSizes(const std::vector<PortraitSize>& sizes);
 
 // "CG 12 (L M S), CG 20 (L)": the others of a shared entry, for messages and kaotool's output.
 std::string DescribeShared(const SharedEntry& shared);

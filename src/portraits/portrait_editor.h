@@ -9,11 +9,14 @@
 #include <optional>
 
 #include "common/portrait.h"
+#include "library/entry_fingerprint.h"
 
 namespace kao::portraits {
 
 struct OpenedPortrait {
     std::array<QImage, 3> pictures;  // L, M, S upright; null where the entry could not be read
+    // What each entry held when its picture was read (under the same lock), for the save.
+    std::array<std::optional<library::EntryFingerprint>, 3> fingerprints;
     QString name;                    // simplified script; empty when the name rule gives none
     LibrarySet set = LibrarySet::Main;
     int cg = 0;

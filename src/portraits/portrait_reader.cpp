@@ -60,6 +60,12 @@ QImage PortraitReader::read(int cg, library::PayloadKind* kind)
     return picture::ImageFromGrid(grid_);
 }
 
+Result<library::EntryFingerprint> PortraitReader::fingerprint(int cg, PortraitSize size) const
+{
+    if (!current_) return MakeError("library-closed", "没有打开的头像库");
+    return current_->fingerprint(cg, size);
+}
+
 Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths, std::chrono::milliseconds wait)
 {
     std::vector<std::string> files;

@@ -42,6 +42,9 @@ public:
     // The visible picture of a CG of the open file, upright; a null image when it cannot be read.
     // kind, when given, receives how the entry holds its pixels (where it could be found).
     QImage read(int cg, library::PayloadKind* kind = nullptr);
+    // What the open file's entry of a CG holds for a write of `size`: taken under the same lock
+    // as the read, and handed to the writer with the save (library::PortraitWrite::expected).
+    Result<library::EntryFingerprint> fingerprint(int cg, PortraitSize size) const;
 
 private:
     struct Kept {

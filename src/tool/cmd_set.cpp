@@ -34,7 +34,7 @@ int CmdWrite(const Arguments& a, Io& io)
     auto cg = IntegerArgument(*cgText, "--cg");
     if (!cg) return Report(io, cg.error());
 
-    library::PortraitWrite write{*cg, {}};
+    library::PortraitWrite write{*cg, {}, {}};
     for (int s = 0; s < 3; ++s) {
         auto image = LoadPicture(QString::fromStdString(a.positional[static_cast<std::size_t>(s)]));
         if (!image) return Report(io, image.error());

@@ -258,6 +258,7 @@ TEST(SaveAfterAnotherProgram, SizesTheUserDidNotChangeKeepWhatTheOtherProgramWro
             return std::array<QColor, 3>{LibraryColour(inst, PortraitSize::L, cg), LibraryColour(inst, PortraitSize::M, cg),
                                          LibraryColour(inst, PortraitSize::S, cg)};
         };
+        // The save's question answered Yes, and the box that ends it.
         const auto save = [&] {
             driver.pressKey(Qt::Key_Return);
             driver.pressKey(Qt::Key_Return);
@@ -272,12 +273,43 @@ TEST(SaveAfterAnotherProgram, SizesTheUserDidNotChangeKeepWhatTheOtherProgramWro
         ASSERT_EQ(driver.texts().back(), u"写入完成"_s);
         ASSERT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::red), demoM, LibraryColour(inst, PortraitSize::S, 8)}));
 
+        // The other program writes all three sizes; the user changes S only. The save asks about
+        // S, which both changed; Yes writes S alone.
         KaotoolWrite(inst, 8, Qt::blue);
         s.import(2, Qt::green);
+        driver.pressKey(Qt::Key_Return);  // all three boxes: Return
         save();
-        EXPECT_EQ(driver.texts().back(), u"写入完成"_s);
+        EXPECT_EQ(driver.texts().mid(driver.texts().size() - 2),
+                  (QStringList{u"另一个程序在打开之后修改了这个头像（S）。仍然用编辑器中的图片覆盖吗？"_s, u"写入完成"_s}));
         EXPECT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::blue), QColor(Qt::blue), QColor(Qt::green)}))
             << "L and M as the other program wrote them, S the editor's";
+
+        // No keeps the library; Yes writes, but not over a third program's write in between.
+        const QString changedL = u"另一个程序在打开之后修改了这个头像（L）。仍然用编辑器中的图片覆盖吗？"_s;
+        s.import(0, Qt::yellow);
+        KaotoolWrite(inst, 8, Qt::cyan);
+        driver.pressKey(Qt::Key_Return);
+        driver.click(QMessageBox::No);
+        QTest::mouseClick(s.editor().saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(s.settled(driver));
+        EXPECT_EQ(driver.texts().back(), changedL);
+        EXPECT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::cyan), QColor(Qt::cyan), QColor(Qt::cyan)})) << "No keeps the library";
+        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::yellow)) << "and the user's L, unsaved";
+        EXPECT_EQ(SlotColour(s.editor(), 1), QColor(Qt::cyan)) << "the untouched slots show the library";
+        EXPECT_EQ(SlotColour(s.editor(), 2), QColor(Qt::cyan));
+        EXPECT_TRUE(s.editor().isWindowModified());
+
+        // Yes writes, but not over a third program's write between the question and the write.
+        const std::size_t before = driver.met().size();
+        driver.pressKey(Qt::Key_Return);
+        driver.meanwhile([&] { KaotoolWrite(inst, 8, Qt::magenta); }, Qt::Key_Return);
+        driver.pressKey(Qt::Key_Return);
+        driver.pressKey(Qt::Key_Return);
+        QTest::mouseClick(s.editor().saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(s.settled(driver));
+        EXPECT_EQ(driver.texts().mid(static_cast<qsizetype>(before) + 1), (QStringList{changedL, changedL, u"写入完成"_s}));
+        EXPECT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::yellow), QColor(Qt::magenta), QColor(Qt::magenta)}));
+        EXPECT_FALSE(s.editor().isWindowModified());
     });
 }
 

@@ -195,16 +195,16 @@ TEST(LibraryWriter, BatchReportsEveryProblemAndKeepsUnchangedSizes)
 {
     TempDir dir;
     const SetPaths paths = MakeSet(dir, {kRaw, kBlockKind, kRaw});
-    PortraitWrite bad1{1, {}};
+    PortraitWrite bad1{1, {}, {}};
     bad1.pictures[0] = testing::PatternPicture(240, 240, 1);
-    PortraitWrite bad2{7, {}};
+    PortraitWrite bad2{7, {}, {}};
     bad2.pictures[2] = testing::PatternPicture(60, 60, 1);
     const auto errors = CheckPortraitWrites(paths, {bad1, bad2});
     ASSERT_EQ(errors.size(), 3u) << "CG 7 missing from all three files (CG 1's compressed L takes a write)";
 
     // Only M of CG 2: L and S keep their bytes.
     const Snapshot before(paths);
-    PortraitWrite onlyM{2, {}};
+    PortraitWrite onlyM{2, {}, {}};
     onlyM.pictures[1] = testing::PatternPicture(96, 120, 99);
     ASSERT_TRUE(WritePortraitBatch(paths, {onlyM}, {}));
     EXPECT_EQ(ReadBytes(paths[0]), before.files[0]);
@@ -309,7 +309,7 @@ TEST(BlockWrite, ColourHalvesEncodedInPlaceEverythingElseKeptAndRestoredByteForB
     const BlockSet set(dir);
     const Snapshot before(set.paths);
     const auto portrait = PatternPortrait(40);
-    auto shared = SharedEntries(set.paths, {{1, {portrait[0], portrait[1], portrait[2]}}});
+    auto shared = SharedEntries(set.paths, {{1, {portrait[0], portrait[1], portrait[2]}, {}}});
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(DescribeShared(shared.front()), "CG 2 (L M S)");
     ASSERT_TRUE(WritePortraits(set.paths, 1, portrait, {}));
@@ -381,6 +381,105 @@ TEST(BlockWrite, SizesThatShowTheirPictureAlreadyAreNotEncodedAgain)
     EXPECT_TRUE(written.empty()) << "nothing written at all";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), saved.files[i]) << "file " << i;
     EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
+}
+
+// The fingerprints of CG cg's three sizes, read as a reader reads them: under the shared lock.
+std::array<std::optional<EntryFingerprint>, 3> Fingerprints(const SetPaths& paths, int cg)
+{
+    auto lock = LockForReading({paths.begin(), paths.end()});
+    std::array<std::optional<EntryFingerprint>, 3> out;
+    for (int s = 0; s < 3; ++s) {
+        Library lib;
+        if (!lock || !lib.open(paths[s])) continue;
+        if (auto f = lib.fingerprint(cg, static_cast<PortraitSize>(s))) out[s] = *f;
+    }
+    return out;
+}
+
+void Poke(const std::string& path, int64_t pos, uint8_t byte)
+{
+    File f = std::move(*File::OpenReadWrite(path));
+    ASSERT_TRUE(f.writeAt(pos, &byte, 1));
+}
+
+// A save carries the fingerprints of what was read; whatever another program changed in those
+// entries since refuses the whole save before its first byte, and says which sizes changed.
+TEST(Fingerprint, SaveIsRefusedWhereAnExpectedEntryChangedAndOnlyThere)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> kinds;
+        std::function<void(const SetPaths&)> meanwhile;
+        std::array<bool, 3> written;   // the sizes the save writes
+        std::array<bool, 3> expected;  // the sizes whose fingerprint it gives
+        std::vector<PortraitSize> changed;
+    };
+    auto entryOf = [](const std::string& path, int cg) {
+        File f = std::move(*File::OpenRead(path));
+        return ReadTables(f)->entryPos[static_cast<std::size_t>(cg)];
+    };
+    auto sizeTableOf = [](const std::string& path) {
+        File f = std::move(*File::OpenRead(path));
+        return int64_t{ReadTables(f)->header.sizeTablePos};
+    };
+    const std::array<bool, 3> all{true, true, true};
+    const Case cases[] = {
+        {"nothing changed", {kRaw, kRaw, kRaw}, nullptr, all, all, {}},
+        {"another portrait written", {kRaw, kRaw, kRaw},
+         [](const SetPaths& p) { ASSERT_TRUE(WritePortraits(p, 2, PatternPortrait(5), {})); }, all, all, {}},
+        {"the L pixels changed", {kRaw, kRaw, kRaw},
+         [&](const SetPaths& p) { Poke(p[0], entryOf(p[0], 1) + kRawPixelsOffset + 5000, 0x77); }, all, all, {PortraitSize::L}},
+        {"the M size element changed", {kRaw, kRaw, kRaw},
+         [&](const SetPaths& p) { Poke(p[1], sizeTableOf(p[1]) + kSizeElementSize + kSizeElementHeight, 100); }, all, all,
+         {PortraitSize::M}},
+        {"a block of S changed", {kBlockKind, kBlockKind, kBlockKind},
+         [&](const SetPaths& p) { Poke(p[2], entryOf(p[2], 1) + kEntryHeaderSize + 3, 0x11); }, all, all, {PortraitSize::S}},
+        {"the portrait written whole by another save", {kRaw, kBlockKind, kRaw},
+         [](const SetPaths& p) { ASSERT_TRUE(WritePortraits(p, 1, PatternPortrait(6), {})); }, all, all,
+         {PortraitSize::L, PortraitSize::M, PortraitSize::S}},
+        {"S changed, the save writes L alone with L's fingerprint", {kRaw, kRaw, kRaw},
+         [&](const SetPaths& p) { Poke(p[2], entryOf(p[2], 1) + kRawPixelsOffset, 0x77); }, {true, false, false},
+         {true, false, false}, {}},
+        {"S changed, the save writes L alone but expects S too", {kRaw, kRaw, kRaw},
+         [&](const SetPaths& p) { Poke(p[2], entryOf(p[2], 1) + kRawPixelsOffset, 0x77); }, {true, false, false}, all,
+         {PortraitSize::S}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const SetPaths paths = MakeSet(dir, c.kinds);
+        const auto read = Fingerprints(paths, 1);
+        ASSERT_TRUE(read[0] && read[1] && read[2]) << c.name;
+        if (c.meanwhile) c.meanwhile(paths);
+        const Snapshot before(paths);
+        PortraitWrite w{1, {}, {}};
+        const auto portrait = PatternPortrait(30);
+        for (int s = 0; s < 3; ++s) {
+            if (c.written[s]) w.pictures[s] = portrait[s];
+            if (c.expected[s]) w.expected[s] = read[s];
+        }
+        std::vector<ChangedEntry> changed;
+        const Status saved = WritePortraits(paths, w, {}, &changed);
+        if (c.changed.empty()) {
+            ASSERT_TRUE(saved) << c.name << ": " << saved.error().message;
+            EXPECT_TRUE(changed.empty()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(saved) << c.name;
+        EXPECT_EQ(saved.error().tag, "entry-changed") << c.name << ": " << saved.error().message;
+        ASSERT_EQ(changed.size(), 1u) << c.name;
+        EXPECT_EQ(changed[0].cg, 1) << c.name;
+        EXPECT_EQ(changed[0].sizes, c.changed) << c.name;
+        const auto now = Fingerprints(paths, 1);
+        for (PortraitSize size : c.changed) EXPECT_EQ(changed[0].found[static_cast<int>(size)], now[static_cast<int>(size)]) << c.name;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << c.name << ": file " << i;
+        EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths))) << c.name;
+        EXPECT_TRUE(KeptOriginals(paths).empty() || std::string(c.name).find("another save") != std::string::npos) << c.name;
+
+        // Told what changed, the caller may overwrite it knowingly: with what it found now.
+        for (PortraitSize size : changed[0].sizes) w.expected[static_cast<int>(size)] = changed[0].found[static_cast<int>(size)];
+        EXPECT_TRUE(WritePortraits(paths, w, {}, &changed)) << c.name;
+        EXPECT_TRUE(changed.empty()) << c.name;
+    }
 }
 
 TEST(Journal, DamagedJournalIsKeptAndReported)

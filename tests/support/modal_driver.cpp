@@ -65,6 +65,14 @@ void ModalDriver::chooseFile(const QString& path)
                       }});
 }
 
+void ModalDriver::meanwhile(std::function<void()> happen, Qt::Key key)
+{
+    steps_.push_back({false, [happen = std::move(happen), key](QWidget* box) {
+                          happen();
+                          QTest::keyClick(box, key);
+                      }});
+}
+
 QStringList ModalDriver::texts() const
 {
     QStringList texts;

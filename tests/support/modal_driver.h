@@ -39,6 +39,9 @@ public:
     void click(QMessageBox::StandardButton button);
     // The next file dialog gets the path typed into its name box and Return.
     void chooseFile(const QString& path);
+    // While the next message box is shown, something else happens (another program runs); then
+    // the box is closed by a key.
+    void meanwhile(std::function<void()> happen, Qt::Key key);
 
     const std::vector<Met>& met() const { return met_; }
     QStringList texts() const;

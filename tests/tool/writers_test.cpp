@@ -121,6 +121,46 @@ TEST(Writers, SecondWriterWaitsForAFirstStoppedInItsSaveOrGivesUpChangingNothing
     }
 }
 
+// The editor's save compares before it swaps: what it read (fingerprints taken under the shared
+// lock), then a kaotool write of the same portrait in another process; the save with the old
+// fingerprints is refused, names the sizes, and leaves every byte as kaotool wrote it.
+TEST(Writers, SaveWithFingerprintsReadBeforeAnotherProcessWroteIsRefused)
+{
+    WritersInstallation inst(8);
+    const library::SetPaths& set = inst.mainSet();
+    std::array<std::optional<library::EntryFingerprint>, 3> read;
+    {
+        auto lock = library::LockForReading({set.begin(), set.end()});
+        ASSERT_TRUE(lock);
+        for (int s = 0; s < 3; ++s) {
+            library::Library lib;
+            ASSERT_TRUE(lib.open(set[s]));
+            auto f = lib.fingerprint(3, static_cast<PortraitSize>(s));
+            ASSERT_TRUE(f) << f.error().message;
+            read[s] = *f;
+        }
+    }
+    const auto other = inst.portraitFiles("other", 44);
+    const ProcessResult r = RunToolProcess({"write", "--home", inst.home(), "--set", "main", "--cg", "3", other[0], other[1], other[2]});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto afterOther = SetBytes(set);
+
+    library::PortraitWrite save{3, {}, read};
+    const auto mine = library::testing::PatternPortrait(45);
+    save.pictures[0] = mine[0];
+    save.pictures[2] = mine[2];
+    std::vector<library::ChangedEntry> changed;
+    const Status s = library::WritePortraits(set, save, {}, &changed);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().tag, "entry-changed") << s.error().message;
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].cg, 3);
+    EXPECT_EQ(changed[0].sizes, (std::vector<PortraitSize>{PortraitSize::L, PortraitSize::M, PortraitSize::S}));
+    EXPECT_EQ(SetBytes(set), afterOther) << "every byte as the other process wrote it";
+    EXPECT_TRUE(inst.shows(3, 44));
+    EXPECT_TRUE(inst.leftovers().empty());
+}
+
 // Puts the set into the state an interrupted save leaves: CG 3's L pixels half overwritten, the
 // old bytes in a journal at journalPath.
 void HalfWrite(const WritersInstallation& inst, const std::string& journalPath)

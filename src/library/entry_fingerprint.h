@@ -1,0 +1,32 @@
+#pragma once
+// What one entry of one size holds, as a reader sees it, in a few bytes: the region a write of
+// that size takes (raw pixels or blocks) and the CG's 12-byte size element. A program that reads
+// a portrait keeps its fingerprints and gives them back with its save; the writer compares them,
+// under its exclusive lock, with what the file holds then, so that a save never silently
+// replaces what another program wrote in the meantime (see PortraitWrite::expected).
+//
+// Usage: under the set's shared lock, read the portrait and take Library::fingerprint(cg, size)
+// for each size from the same open file; later hand them to the writer with the pictures.
+
+#include <cstdint>
+
+#include "common/portrait.h"
+#include "common/result.h"
+#include "library/file.h"
+
+namespace kao::library {
+
+struct LibraryTables;
+
+struct EntryFingerprint {
+    int64_t position = 0;  // first byte of the region a write of this size takes
+    int64_t length = 0;
+    uint64_t digest = 0;   // over the region's bytes, then the size element
+    bool operator==(const EntryFingerprint&) const = default;
+};
+
+// The fingerprint of CG cg for a write of `size`, read from the file now. Fails where the entry
+// cannot be found inside the file (the same checks as a write's, without its overlap checks).
+Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size);
+
+}  // namespace kao::library

@@ -67,10 +67,6 @@ ChangedWindow::ChangedWindow(ChangedPortraits& model, QWidget* parent)
     connect(task_, &LockedTask::waiting, this,
             [this] { waiting_->begin(inScript(QString::fromUtf16(kWaitingText)), inScript(u"取消"_s)); });
     connect(waiting_, &platform::WaitingStrip::cancelRequested, task_, &LockedTask::cancel);
-    connect(task_, &LockedTask::ended, this, [this] {
-        table_->setEnabled(true);
-        showRows();
-    });
     showRows();
 }
 
@@ -162,6 +158,7 @@ void ChangedWindow::restoreAfterAsking(const std::vector<int>& cgs, const QStrin
         task_->start<Report>([job = model_.prepareRestore(cgs)](const library::LockWait& wait) { return RunRestore(job, wait); },
                              [this, all](Report report) {
                                  waiting_->end();
+                                 table_->setEnabled(true);
                                  afterRestore(model_.finishRestore(report), all);
                              });
     };

@@ -77,8 +77,9 @@ LockedWork<Result<QString>> EditorModel::saveQuestionWork() const
         QString question = u"确定要保存或更新有头像吗？"_s;
         if (!cg) return question;
         const Result<QString> shared = SharedEntriesNotice(paths, set, *cg, sizes, wait);
-        if (!shared && shared.error().tag == "lock-cancelled") return shared.error();
-        // A set that cannot be read now is the write's to report.
+        // After waiting in vain, or told to stop waiting, the save ends here.
+        if (!shared && (shared.error().tag == "lock-cancelled" || shared.error().tag == "library-busy")) return shared.error();
+        // Any other reason why the set cannot be read now is the write's to report.
         if (shared && !shared->isEmpty()) question += u"\n\n"_s + *shared;
         return question;
     };

@@ -79,7 +79,8 @@ public:
     void reloadUntouched();
 
     // The question before a save; it names the other portraits that share the changed entries.
-    // Reading them waits for the set's lock: the work's error means the wait was cancelled.
+    // Reading them waits for the set's lock: the work's error means the wait was cancelled
+    // ("lock-cancelled") or in vain ("library-busy").
     LockedWork<Result<QString>> saveQuestionWork() const;
     // WritePortraits of the changed sizes: the slot files first, then into the portrait's own
     // set, all or nothing, each size only where its entry still holds what the slot was filled

@@ -124,7 +124,6 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     connect(task_, &LockedTask::waiting, this,
             [this] { waiting_->begin(inScript(QString::fromUtf16(kWaitingText)), inScript(u"取消"_s)); });
     connect(waiting_, &platform::WaitingStrip::cancelRequested, task_, &LockedTask::cancel);
-    connect(task_, &LockedTask::ended, this, &EditorWindow::taskEnded);
     showPortrait();
 }
 
@@ -142,6 +141,7 @@ void EditorWindow::runLocked(std::function<T(const library::LockWait&)> work, st
     setActionsEnabled(false);
     task_->start<T>(std::move(work), [this, done = std::move(done)](T result) {
         waiting_->end();
+        setActionsEnabled(true);  // a next step of done's takes them again
         done(std::move(result));
     });
 }
@@ -152,11 +152,6 @@ void EditorWindow::setActionsEnabled(bool on)
                                                           exportButton_, browseButton_, restoreButton_, saveButton_,
                                                           exitButton_})
         control->setEnabled(on);
-}
-
-void EditorWindow::taskEnded()
-{
-    if (!task_->running()) setActionsEnabled(true);  // unless its done began the next step
 }
 
 void EditorWindow::OpenPortrait(const portraits::OpenedPortrait& portrait)
@@ -266,7 +261,10 @@ void EditorWindow::saveThen(std::function<void()> then)
     if (busy()) return;
     // The question names the portraits that share the entries: reading them may wait as well.
     runLocked<Result<QString>>(model_.saveQuestionWork(), [this, then = std::move(then)](Result<QString> question) {
-        if (!question) return;  // the wait was cancelled
+        if (!question) {
+            if (question.error().tag != "lock-cancelled") ShowError(this, u"提示"_s, question.error().message);
+            return;
+        }
         if (!AskYes(this, MessageIcon::None, u"保存提示"_s, *question)) return;
         write(then);
     });

@@ -135,7 +135,6 @@ private:
     // Work that may wait for another program's lock, off the window's thread.
     template <typename T>
     void runLocked(std::function<T(const library::LockWait&)> work, std::function<void(T)> done);
-    void taskEnded();
     void setActionsEnabled(bool on);
     // Leaves without asking.
     void hideEditor();

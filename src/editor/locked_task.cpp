@@ -30,7 +30,6 @@ void LockedTask::run(std::function<void(const library::LockWait&)> work, std::fu
         thread_->deleteLater();
         thread_ = nullptr;
         done();
-        emit ended();
     });
     thread_->start();
 }

@@ -41,8 +41,6 @@ public:
 signals:
     // The work waits for another program's lock.
     void waiting();
-    // The task has ended, after its done ran.
-    void ended();
 
 private:
     void run(std::function<void(const library::LockWait&)> work, std::function<void()> done);

@@ -217,7 +217,9 @@ void WindowsStay::flows(Closing closing)
         QImage grey(240, 240, QImage::Format_RGB32);
         grey.fill(Qt::gray);
         s.editor().SetSlotPicture(0, grey);
-        askThenTell(&editor::EditorWindow::saveButton)();
+        // After the wait, what the busy set says; no question before it.
+        Answer(driver, closing, QMessageBox::Ok);
+        clickEditor(&editor::EditorWindow::saveButton);
         ASSERT_TRUE(boxesClosed());
         qunsetenv("KAO_LOCK_WAIT_MS");
     }

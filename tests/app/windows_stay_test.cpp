@@ -36,9 +36,6 @@ namespace {
 using kao::testing::ModalDriver;
 using kao::testing::TestInstallation;
 
-// Only a hang takes this long.
-constexpr int kHangMs = 120000;
-
 // How the user closes a box: the keyboard's Return (Yes where it asks), or a click on its button.
 enum class Closing { Key, Mouse };
 
@@ -180,7 +177,7 @@ void WindowsStay::flows(Closing closing)
     };
     // A save or a restore writes off the window's thread: its boxes come once it has ended.
     const auto boxesClosed = [&] {
-        return QTest::qWaitFor([&] { return driver.done() && !s.editor().busy(); }, kHangMs);
+        return driver.waitDone([&] { return !s.editor().busy(); });
     };
     for (const Flow& flow : flows) {
         const std::size_t before = driver.met().size();

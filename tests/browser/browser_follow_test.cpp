@@ -21,8 +21,7 @@ namespace {
 
 using testing::TestInstallation;
 
-// Only a hang takes this long.
-constexpr int kHangMs = 120000;
+using kao::testing::kHangMs;
 
 QColor Middle(const QImage& picture)
 {

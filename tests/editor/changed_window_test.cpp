@@ -35,9 +35,6 @@ namespace {
 using kao::testing::ModalDriver;
 using kao::testing::TestInstallation;
 
-// Only a hang takes this long.
-constexpr int kHangMs = 120000;
-
 struct Session {
     explicit Session(TestInstallation& inst) : scoped(dialogs)
     {
@@ -86,8 +83,7 @@ TEST(ChangedWindow, ListsRestoresAndRefreshesTheBrowser)
         ModalDriver driver;
         // A restore and a save write off the window's thread: their boxes come once they have ended.
         const auto boxesClosed = [&] {
-            return QTest::qWaitFor([&] { return driver.done() && !s.list().busy() && !s.program->editorWindow().busy(); },
-                                   kHangMs);
+            return driver.waitDone([&] { return !s.list().busy() && !s.program->editorWindow().busy(); });
         };
 
         s.openList();

@@ -53,8 +53,7 @@ namespace {
 using platform::MessageAnswer;
 using testing::TestInstallation;
 
-// Only a hang takes this long.
-constexpr int kHangMs = 120000;
+using kao::testing::kHangMs;
 
 QImage Filled(QSize size, QColor colour, QColor topRow)
 {

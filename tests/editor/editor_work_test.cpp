@@ -46,8 +46,7 @@ namespace {
 using kao::testing::ModalDriver;
 using kao::testing::TestInstallation;
 
-// Only a hang takes this long.
-constexpr int kHangMs = 120000;
+using kao::testing::kHangMs;
 const QString kUnsaved = u"头像已修改，尚未保存。"_s;
 
 QByteArray FileBytes(const QString& path)
@@ -100,9 +99,9 @@ struct Session {
         editor().importInto(slot, PictureFile(inst.home(), u"in"_s + QString::number(slot) + u".png"_s, slot, colour));
     }
     // The boxes a step expects have all been answered, and no write is running.
-    bool settled(const ModalDriver& driver)
+    bool settled(ModalDriver& driver)
     {
-        return QTest::qWaitFor([&] { return driver.done() && !editor().busy(); }, kHangMs);
+        return driver.waitDone([this] { return !editor().busy(); });
     }
 
     TestInstallation& inst;

@@ -73,6 +73,11 @@ void ModalDriver::meanwhile(std::function<void()> happen, Qt::Key key)
                       }});
 }
 
+bool ModalDriver::waitDone(const std::function<bool()>& idle)
+{
+    return QTest::qWaitFor([&] { return done() && (!idle || idle()); }, kHangMs);
+}
+
 QStringList ModalDriver::texts() const
 {
     QStringList texts;

@@ -18,6 +18,9 @@ class QTimer;
 
 namespace kao::testing {
 
+// What a window test waits for at most: only a hang takes this long.
+inline constexpr int kHangMs = 120000;
+
 // Runs a test's body inside the application's event loop, as a program runs: only there does Qt
 // end a program whose last window has closed.
 void InEventLoop(const std::function<void()>& body);
@@ -47,6 +50,9 @@ public:
     QStringList texts() const;
     // Every step has been taken.
     bool done() const { return steps_.empty(); }
+    // Waits until every step has been taken and `idle` holds (no window still writing off its
+    // thread, whose boxes are yet to come); false when that takes a hang's time.
+    bool waitDone(const std::function<bool()>& idle = {});
 
 private:
     struct Step {

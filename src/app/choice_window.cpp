@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "platform/widgets/controls.h"
+#include "text/qstring_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,11 +36,23 @@ QPushButton* ChoiceWindow::button(config::AddedLibraryChoice choice) const
 
 void ChoiceWindow::setGameFound(bool found)
 {
-    const QString tail = found ? QString() : QString::fromUtf16(kNoGameLine);
-    gameButton_->setText(QString::fromUtf16(kGameCaption) + tail);
-    documentsButton_->setText(QString::fromUtf16(kDocumentsCaption) + tail);
+    gameFound_ = found;
     gameButton_->setEnabled(found);
     documentsButton_->setEnabled(found);
+    showTexts();
+}
+
+void ChoiceWindow::setScript(text::Script script)
+{
+    script_ = script;
+    showTexts();
+}
+
+void ChoiceWindow::showTexts()
+{
+    const QString tail = gameFound_ ? QString() : QString::fromUtf16(kNoGameLine);
+    gameButton_->setText(text::InScript(QString::fromUtf16(kGameCaption) + tail, script_));
+    documentsButton_->setText(text::InScript(QString::fromUtf16(kDocumentsCaption) + tail, script_));
 }
 
 void ChoiceWindow::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "config/path_set.h"
+#include "text/script.h"
 
 class QPushButton;
 
@@ -19,6 +20,8 @@ public:
     // Both choices take the game folder from the registry: without it (a demo installation, a
     // game not installed in this prefix) the buttons say so and cannot be pressed.
     void setGameFound(bool found);
+    // The buttons' texts in the script the browser shows.
+    void setScript(text::Script script);
 
 signals:
     void chosen(kao::config::AddedLibraryChoice choice);
@@ -27,6 +30,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showTexts();
+
+    bool gameFound_ = true;
+    text::Script script_ = text::Script::Simplified;
     QPushButton* gameButton_;
     QPushButton* documentsButton_;
 };

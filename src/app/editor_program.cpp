@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/choice_window.h"
 #include "config/browser_state.h"
 #include "config/save_journal.h"
@@ -31,6 +33,7 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/translations.h"
+#include "platform/widgets/captions.h"
 #include "platform/widgets/widget_dialogs.h"
 #include "text/code_tables.h"
 #include "text/names.h"
@@ -103,8 +106,16 @@ editor::EditorWindow& EditorProgram::editorWindow()
 {
     if (!editor_) {
         editor::EditorTools tools;
-        tools.colour = [](editor::SlotTarget& target, QWidget* window) { editor::OpenColourWindow(target, window); };
-        tools.cut = [](const QString& path, editor::SlotTarget& target) { return cutter::OpenCuttingWindow(path, target); };
+        tools.colour = [this](editor::SlotTarget& target, QWidget* window) {
+            if (editor::ColourWindow* colour = editor::OpenColourWindow(target, window))
+                platform::ApplyCaptions(*colour, text::CaptionWindow::Colour, edition_, browser_->selectedScript());
+        };
+        tools.cut = [this](const QString& path, editor::SlotTarget& target) {
+            const Status opened = cutter::OpenCuttingWindow(path, target);
+            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+                platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, browser_->selectedScript());
+            return opened;
+        };
         tools.cuttingWindow = [] { return static_cast<QWidget*>(cutter::OpenedCuttingWindow()); };
         // The editor holds the imaging service from its making until its exit button. The browser
         // asked for the editor, so a failed start is its message.
@@ -114,7 +125,10 @@ editor::EditorWindow& EditorProgram::editorWindow()
             end(1);
         editorModel_ = std::make_unique<editor::EditorModel>(edition_, config::ProgramPaths(), portraits::OpenLibrary());
         editor_ = std::make_unique<editor::EditorWindow>(*editorModel_, *host_, std::move(tools));
-        editor_->setScript(browser_->selectedScript());
+        // Made after a start in the traditional script, it shows that script at once.
+        const text::Script script = browser_->selectedScript();
+        if (script == text::Script::Traditional) editor_->switchScript(script);
+        else editor_->setScript(script);
     }
     return *editor_;
 }
@@ -124,7 +138,18 @@ editor::ChangedWindow& EditorProgram::changedWindow()
     if (!changed_) {
         changedModel_ = std::make_unique<editor::ChangedPortraits>(edition_, config::ProgramPaths(), model_->names());
         changed_ = std::make_unique<editor::ChangedWindow>(*changedModel_);
-        connect(changed_.get(), &editor::ChangedWindow::portraitsRestored, browser_.get(), &browser::BrowserWindow::redrawPage);
+        // Putting back the portrait the editor holds asks about its unsaved work first.
+        changed_->setRestoreGuard([this](LibrarySet set, const std::vector<int>& cgs, std::function<void()> proceed) {
+            const auto held = editorModel_ ? editorModel_->cg() : std::nullopt;
+            const bool holdsOne = held && editorModel_->set() == set &&
+                                  (cgs.empty() || std::find(cgs.begin(), cgs.end(), *held) != cgs.end());
+            if (holdsOne) editor_->SettleUnsavedWork(std::nullopt, std::move(proceed));
+            else proceed();
+        });
+        connect(changed_.get(), &editor::ChangedWindow::portraitsRestored, this, [this] {
+            browser_->redrawPage();
+            if (editor_) editor_->libraryChanged();
+        });
     }
     return *changed_;
 }
@@ -151,8 +176,21 @@ void EditorProgram::openPackWindow(LibrarySet set) { packWindow().open(set, brow
 void EditorProgram::switchEditorScript(text::Script script)
 {
     // Setting the editor's captions makes the window if it does not exist, without showing it.
-    editorWindow().switchScript(script);
+    editorWindow();
+    followScript(script);
+}
+
+void EditorProgram::followScript(text::Script script)
+{
+    if (editor_) editor_->switchScript(script);
+    if (changed_) changed_->setScript(script);
     if (packs_) packs_->setScript(script);
+    choice_->setScript(script);
+    if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+        platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, script);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* colour = qobject_cast<editor::ColourWindow*>(w))
+            platform::ApplyCaptions(*colour, text::CaptionWindow::Colour, edition_, script);
 }
 
 void EditorProgram::setEditorFactory(std::function<portraits::PortraitEditor*()> factory)
@@ -184,8 +222,10 @@ void EditorProgram::afterSplash()
     const bool loaded = loadBrowser();
     // The first load goes on where the last run ended; a missing or damaged state changes nothing.
     if (loaded)
-        if (const auto state = config::ReadBrowserState(config::BrowserStatePath(edition_), edition_))
+        if (const auto state = config::ReadBrowserState(config::BrowserStatePath(edition_), edition_)) {
             browser_->restoreShown(*state);
+            followScript(browser_->selectedScript());
+        }
     if (splash_) splash_->close();
     if (loaded) browser_->show();
 }
@@ -211,6 +251,7 @@ bool EditorProgram::loadBrowser()
     model_->setNames(std::move(names.names));
     model_->resetForLoad();
     portraits::OpenLibrary().open(config::ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
+    browser_->watchLibraries(config::ProgramPaths());
     browser_->selectCategory(0);
     choice_->setGameFound(!config::RegistryGameFolder(edition_).isEmpty());
     choice_->show();
@@ -218,6 +259,13 @@ bool EditorProgram::loadBrowser()
 }
 
 void EditorProgram::choose(config::AddedLibraryChoice choice)
+{
+    // Other folders under the editor's portrait: its unsaved work is asked about first.
+    if (editor_) editor_->SettleUnsavedWork(std::nullopt, [this, choice] { chooseNow(choice); });
+    else chooseNow(choice);
+}
+
+void EditorProgram::chooseNow(config::AddedLibraryChoice choice)
 {
     // The other set is checked before anything changes: a set with files missing is not taken,
     // and the program goes on with the one it has.
@@ -238,6 +286,8 @@ void EditorProgram::choose(config::AddedLibraryChoice choice)
     model_->setReloading(false);
     browser_->setPathLabel(u"master:"_s + config::TrimBlanks(config::ProgramPaths().gameFolder) + u" backup:"_s +
                            config::TrimBlanks(config::ProgramPaths().addedFolder));
+    // The editor's portrait as the chosen folders hold it.
+    if (editor_) editor_->libraryChanged();
 }
 
 void EditorProgram::startSettingsTool()
@@ -248,6 +298,12 @@ void EditorProgram::startSettingsTool()
 }
 
 void EditorProgram::exit()
+{
+    if (editor_) editor_->SettleUnsavedWork(std::nullopt, [this] { exitNow(); });
+    else exitNow();
+}
+
+void EditorProgram::exitNow()
 {
     // Not worth a question at the end: the next start is then the plain one.
     if (auto saved = config::WriteBrowserState(config::BrowserStatePath(edition_), browser_->shownState()); !saved)

@@ -70,10 +70,12 @@ public:
     void start(bool withSplash = true);
     // The browser load; false when a missing library ended the program.
     bool loadBrowser();
-    // The added-library choice: new folders, the browser loaded again on the remembered category.
+    // The added-library choice: new folders, the browser loaded again on the remembered category;
+    // after asking about the editor's unsaved work.
     void choose(config::AddedLibraryChoice choice);
     // Starts the settings tool; a failure is reported and the program goes on.
     void startSettingsTool();
+    // The browser's exit: after asking about the editor's unsaved work.
     void exit();
 
     bool ended() const { return ended_; }
@@ -87,7 +89,12 @@ private:
     bool CheckLibraries();
     void afterSplash();
     void end(int exitCode = 0);
+    // The user's switch: it makes the editor if it does not exist yet.
     void switchEditorScript(text::Script script);
+    // Every window that exists shows the script.
+    void followScript(text::Script script);
+    void chooseNow(config::AddedLibraryChoice choice);
+    void exitNow();
 
     class Host;
 

@@ -51,15 +51,38 @@ void BrowserModel::setScript(text::Script script)
         if (cell.cg) cell.label = label(*cell.cg);
 }
 
+Result<library::SetAccess> BrowserModel::lockForFill(std::chrono::milliseconds wait) const
+{
+    if (!marksShown_) return portraits::LockForReading({path(PortraitSize::M)}, wait);
+    return portraits::LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)}, wait);
+}
+
 void BrowserModel::fill(int page)
 {
-    const auto lock = portraits::LockForReading({path(PortraitSize::M)});
-    if (lock) reader_.open(path(PortraitSize::M));
+    const auto lock = lockForFill();
+    fillLocked(page, lock.ok());
+}
+
+bool BrowserModel::refreshPage()
+{
+    // No wait: the window tries again rather than stand still while another program writes.
+    const auto lock = lockForFill(std::chrono::milliseconds(0));
+    if (!lock) return false;
+    fillLocked(currentPage_, true);
+    return true;
+}
+
+void BrowserModel::fillLocked(int page, bool locked)
+{
+    if (locked) reader_.open(path(PortraitSize::M));
     else reader_.close();  // a set that is being written or half-written shows empty cells
     currentPage_ = page;
     fileEntries_ = reader_.entryCount();
-    const std::vector<int>& changed = changedCgs();
     const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);
+    std::vector<int> pageCgs;
+    for (int j = 0; j < game::kCellCount; ++j)
+        if (const auto cg = game::CellCg(row, page, j); cg && reader_.has(*cg)) pageCgs.push_back(*cg);
+    const std::vector<int> changed = changedCgs(pageCgs);
     for (int j = 0; j < game::kCellCount; ++j) {
         GridCell& cell = cells_[j];
         cell = GridCell{};
@@ -81,21 +104,26 @@ void BrowserModel::readCell(GridCell& cell, const std::vector<int>& changed)
     cell.marks.changed = std::binary_search(changed.begin(), changed.end(), *cell.cg);
 }
 
-const std::vector<int>& BrowserModel::changedCgs()
+std::vector<int> BrowserModel::changedCgs(const std::vector<int>& cgs)
 {
-    static const std::vector<int> kNone;
-    if (!marksShown_) return kNone;
-    return keptOriginals_.kept(config::LibrarySetPaths(paths_, currentSet()));
+    if (!marksShown_) return {};
+    const library::SetPaths files = config::LibrarySetPaths(paths_, currentSet());
+    // The store's listing is kept while its folders are unchanged; only kept ones are compared.
+    const std::vector<int>& kept = keptOriginals_.kept(files);
+    std::vector<int> candidates;
+    for (int cg : cgs)
+        if (std::binary_search(kept.begin(), kept.end(), cg)) candidates.push_back(cg);
+    return keptStates_.changed(files, std::move(candidates));
 }
 
 void BrowserModel::redrawCell(int cell)
 {
-    const auto lock = portraits::LockForReading({path(PortraitSize::M)});
+    const auto lock = lockForFill();
     if (lock) reader_.open(path(PortraitSize::M));
     else reader_.close();
     if (cell < 0 || cell >= game::kCellCount || !cells_[cell].cg) return;
     cells_[cell].marks = {};
-    readCell(cells_[cell], changedCgs());
+    readCell(cells_[cell], changedCgs({*cells_[cell].cg}));
 }
 
 int BrowserModel::pageCount() const { return game::PageCount(*game::CategoryAt(edition_, currentCategory_)); }
@@ -106,14 +134,18 @@ std::optional<int> BrowserModel::cellCg(int cell) const
     return cells_[cell].cg;
 }
 
-std::array<QImage, 3> BrowserModel::readPortrait(int cg)
+std::array<QImage, 3> BrowserModel::readPortrait(int cg, std::array<std::optional<library::EntryFingerprint>, 3>* fingerprints)
 {
     std::array<QImage, 3> pictures;
     const auto lock = portraits::LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)});
     if (!lock) return pictures;
     for (int s = 0; s < 3; ++s) {
         const auto size = static_cast<PortraitSize>(s);
-        pictures[s] = reader_.open(path(size)) ? reader_.read(cg) : QImage();
+        if (!reader_.open(path(size))) continue;
+        pictures[s] = reader_.read(cg);
+        if (!fingerprints) continue;
+        auto fingerprint = reader_.fingerprint(cg, size);
+        (*fingerprints)[s] = fingerprint ? std::optional(*fingerprint) : std::nullopt;
     }
     return pictures;
 }
@@ -146,7 +178,7 @@ std::optional<portraits::OpenedPortrait> BrowserModel::press(int cell)
     selectedPortrait_ = *cg;
     selectedSet_ = currentSet();
     portraits::OpenedPortrait p;
-    p.pictures = readPortrait(*cg);
+    p.pictures = readPortrait(*cg, &p.fingerprints);
     p.name = QString::fromStdString(std::string(text::CellName(names_, currentCategory_, *cg)));
     p.set = currentSet();
     p.cg = *cg;

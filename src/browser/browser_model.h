@@ -13,6 +13,7 @@
 
 #include "config/path_set.h"
 #include "game/category_table.h"
+#include "portraits/kept_states.h"
 #include "portraits/portrait_editor.h"
 #include "portraits/portrait_reader.h"
 #include "library/set_access.h"
@@ -69,6 +70,9 @@ public:
     void showPage(int page);
     // Reads one cell again from the M file of the current set, with its marks (after a save).
     void redrawCell(int cell);
+    // Reads the page shown again as the files hold it now (another program wrote them). False,
+    // with the cells as they were, while another program is writing the set: try again later.
+    bool refreshPage();
     // The cell marks are on from the start; without them a page is filled as it was before
     // they existed (the benchmark's baseline).
     void setMarksShown(bool on) { marksShown_ = on; }
@@ -87,8 +91,9 @@ public:
     void setReloading(bool on) { reloading_ = on; }
     bool reloading() const { return reloading_; }
 
-    // The three sizes of a CG of the current set: L, M, S read in that order.
-    std::array<QImage, 3> readPortrait(int cg);
+    // The three sizes of a CG of the current set: L, M, S read in that order; with what each entry
+    // held then, when asked.
+    std::array<QImage, 3> readPortrait(int cg, std::array<std::optional<library::EntryFingerprint>, 3>* fingerprints = nullptr);
     // Press on a cell: selects it and gives what the editor opens; nothing for an empty cell.
     std::optional<portraits::OpenedPortrait> press(int cell);
     int selectedPortrait() const { return selectedPortrait_; }
@@ -118,11 +123,17 @@ public:
 
 private:
     void fill(int page);
-    // Reads a cell's picture from the open M file, with its marks against the CGs whose
-    // originals are kept (ascending).
+    // The fill under a lock on the set's files (none: empty cells).
+    void fillLocked(int page, bool locked);
+    // The lock a fill or a cell's redraw reads under: the M file, and with the marks the L and S
+    // files that tell whether a portrait is changed.
+    Result<library::SetAccess> lockForFill(std::chrono::milliseconds wait = library::DefaultLockWait()) const;
+    // Reads a cell's picture from the open M file, with its marks against the CGs that differ
+    // from their kept originals (ascending).
     void readCell(GridCell& cell, const std::vector<int>& changed);
-    // The CGs of the current set whose originals are kept; none while marks are off.
-    const std::vector<int>& changedCgs();
+    // Of the given CGs of the current set, those that differ from their kept originals; none
+    // while marks are off.
+    std::vector<int> changedCgs(const std::vector<int>& cgs);
     // The name rule's label of a CG of the current category, in the current script.
     QString label(int cg) const;
     QString path(PortraitSize size) const { return paths_.library(currentSet(), size); }
@@ -142,6 +153,7 @@ private:
     int fileEntries_ = 0;  // entries of the M file at the last fill
     bool marksShown_ = true;
     library::KeptOriginalsCache keptOriginals_;
+    portraits::KeptStates keptStates_;
     int currentCg_ = 0;
     int currentCell_ = 0;
     int lastMatch_ = -1;

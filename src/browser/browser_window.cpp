@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/widgets/captions.h"
+#include "browser/library_watch.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "game/edition_profile.h"
@@ -126,6 +127,23 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     dockTimer_->setInterval(kDockMs);
     connect(dockTimer_, &QTimer::timeout, this, &BrowserWindow::dockChoiceWindow);
     dockTimer_->start();
+
+    watch_ = new LibraryWatch(this);
+    connect(watch_, &LibraryWatch::changed, this, &BrowserWindow::followLibraryChange);
+}
+
+void BrowserWindow::watchLibraries(const config::PathSet& paths) { watch_->watch(paths); }
+
+void BrowserWindow::followLibraryChange()
+{
+    if (!model_.refreshPage()) {
+        watch_->again();  // another program is writing: look again once it may have finished
+        return;
+    }
+    refreshGrid();
+    if (previewCell_ && preview_->isVisible())
+        if (const auto cg = model_.cellCg(*previewCell_))
+            preview_->setPortrait(model_.readPortrait(*cg), PreviewWindow::CgLabel(*cg, model_.cells()[*previewCell_].label));
 }
 
 void BrowserWindow::selectCategory(int index)
@@ -191,11 +209,16 @@ void BrowserWindow::moveSelection(int step)
     }
     const auto to = model_.cellFrom(*from, step);
     if (!to) return;
-    if (to->first != model_.currentPage()) {
-        hidePreview();
-        showPage(to->first);
-    }
-    pressCell(to->second);
+    const int cg = model_.categories()[static_cast<std::size_t>(model_.currentCategory())].first +
+                   to->first * game::kCellCount + to->second;
+    // The page turns only once the editor's unsaved work is out of the way.
+    settleThen(cg, [this, to = *to] {
+        if (to.first != model_.currentPage()) {
+            hidePreview();
+            showPage(to.first);
+        }
+        pressCell(to.second);
+    });
 }
 
 void BrowserWindow::openSelection()
@@ -246,6 +269,7 @@ void BrowserWindow::hoverCell(int cell)
     const auto cg = model_.cellCg(cell);
     if (!cg || previewShown_) return;
     previewShown_ = true;
+    previewCell_ = cell;
     movePreview();
     preview_->show();
     preview_->setPortrait(model_.readPortrait(*cg), PreviewWindow::CgLabel(*cg, model_.cells()[cell].label));
@@ -275,23 +299,43 @@ portraits::PortraitEditor* BrowserWindow::editor()
     return editor_;
 }
 
+void BrowserWindow::settleThen(int cg, std::function<void()> proceed)
+{
+    portraits::PortraitEditor* e = editor();
+    if (!e) return proceed();
+    const int category = model_.currentCategory();
+    const int page = model_.currentPage();
+    // A save may finish later: by then the browser may show another page, where nothing is pressed.
+    e->SettleUnsavedWork(portraits::PortraitId{model_.currentSet(), cg},
+                         [this, category, page, proceed = std::move(proceed)] {
+                             if (model_.currentCategory() == category && model_.currentPage() == page) proceed();
+                         });
+}
+
 void BrowserWindow::pressCell(int cell)
 {
-    auto portrait = model_.press(cell);
-    if (!portrait) return;
-    if (portraits::PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
-    editButton_->setEnabled(true);
-    grid_->setSelection(cell);
+    const auto cg = model_.cellCg(cell);
+    if (!cg) return;
+    settleThen(*cg, [this, cell] {
+        auto portrait = model_.press(cell);
+        if (!portrait) return;
+        if (portraits::PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
+        editButton_->setEnabled(true);
+        grid_->setSelection(cell);
+    });
 }
 
 void BrowserWindow::doubleClickCell(int cell)
 {
-    if (!model_.cellCg(cell)) return;
-    pressCell(cell);
-    if (portraits::PortraitEditor* e = editor()) e->ShowEditor();
-    dismissPreview();
-    hide();
-    if (choiceWindow_) choiceWindow_->hide();
+    const auto cg = model_.cellCg(cell);
+    if (!cg) return;
+    settleThen(*cg, [this, cell] {
+        pressCell(cell);
+        if (portraits::PortraitEditor* e = editor()) e->ShowEditor();
+        dismissPreview();
+        hide();
+        if (choiceWindow_) choiceWindow_->hide();
+    });
 }
 
 void BrowserWindow::edit()
@@ -333,11 +377,14 @@ void BrowserWindow::jumpTo(int cg)
         showStatus(u"没有找到"_s);
         return;
     }
-    if (place->category != model_.currentCategory()) selectCategory(place->category);
-    if (place->page != model_.currentPage()) showPage(place->page);
-    grid_->setHighlight(place->cell);
-    // The portrait jumped to is the one the keys and the edit button go on from.
-    pressCell(place->cell);
+    // The jump presses the cell: the editor's unsaved work is asked about before anything moves.
+    settleThen(cg, [this, place = *place] {
+        if (place.category != model_.currentCategory()) selectCategory(place.category);
+        if (place.page != model_.currentPage()) showPage(place.page);
+        grid_->setHighlight(place.cell);
+        // The portrait jumped to is the one the keys and the edit button go on from.
+        pressCell(place.cell);
+    });
 }
 
 text::Script BrowserWindow::selectedScript() const

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "browser/browser_model.h"
 #include "portraits/portrait_editor.h"
@@ -22,6 +23,7 @@ class QTimer;
 
 namespace kao::browser {
 
+class LibraryWatch;
 class PortraitGrid;
 class PreviewWindow;
 
@@ -52,6 +54,12 @@ public:
     void redrawCurrentCell();
     // Portraits were put back to their originals: read the page shown again.
     void redrawPage();
+    // Follows what other programs write into these libraries: the page, the preview and the
+    // marks show the files as they are, a moment after each change.
+    void watchLibraries(const config::PathSet& paths);
+    // The files changed: the page shown and the preview read again, the search frame and the
+    // selection kept.
+    void followLibraryChange();
     text::Script selectedScript() const;
 
     // The controls, for the program and its tests; each carries its described name as objectName.
@@ -118,6 +126,9 @@ private:
     void applyScript(text::Script script);
     void movePreview();
     portraits::PortraitEditor* editor();
+    // Runs proceed once the editor's unsaved work allows pressing CG cg of the set shown, if the
+    // browser still shows the same page then.
+    void settleThen(int cg, std::function<void()> proceed);
 
     BrowserModel& model_;
     std::function<portraits::PortraitEditor*()> editorFactory_;
@@ -139,6 +150,8 @@ private:
     QLabel* pathLabel_;
     QString pathText_ = QStringLiteral("-");
     PreviewWindow* preview_;
+    std::optional<int> previewCell_;  // the cell the preview shows
+    LibraryWatch* watch_;
     QTimer* previewTimer_;
     QTimer* dockTimer_;
     bool previewShown_ = false;

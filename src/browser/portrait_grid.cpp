@@ -55,11 +55,7 @@ constexpr MarkText kMarkTexts[kCellMarkCount] = {
     {u"损", u"无法读取这个头像"},
 };
 
-QString InScript(const char16_t* text, text::Script script)
-{
-    const QString simplified = QString::fromUtf16(text);
-    return script == text::Script::Traditional ? text::GbToBig5(simplified) : simplified;
-}
+QString InScript(const char16_t* text, text::Script script) { return text::InScript(QString::fromUtf16(text), script); }
 
 QImage MarkPicture(CellMark mark, text::Script script)
 {

@@ -42,22 +42,38 @@ int ChangedPortraits::changedCount() const
     return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const ChangedRow& r) { return !r.restored; }));
 }
 
-Status ChangedPortraits::restoreThenReread(const std::vector<int>& cgs)
+std::vector<int> ChangedPortraits::changedCgs() const
 {
-    auto report = RestorePortraits(paths_, set_, cgs);
+    std::vector<int> cgs;
+    for (const ChangedRow& r : rows_)
+        if (!r.restored) cgs.push_back(r.cg);
+    return cgs;
+}
+
+RestoreJob ChangedPortraits::prepareRestore(std::vector<int> cgs) const { return PrepareRestore(paths_, set_, std::move(cgs)); }
+
+Result<int> ChangedPortraits::finishRestore(const Result<library::RestoreReport>& report)
+{
+    ForgetReadFiles();
     // Read again either way: a refused restore wrote nothing, but the files may have changed since.
     const Status read = reread();
     if (!report) return report.error();
-    return read;
+    if (!read) return read.error();
+    return static_cast<int>(report->restored.size());
+}
+
+Status ChangedPortraits::restoreThenReread(const std::vector<int>& cgs)
+{
+    const Result<int> restored = finishRestore(RunRestore(prepareRestore(cgs), {}));
+    if (!restored) return restored.error();
+    return Ok();
 }
 
 Status ChangedPortraits::restore(int cg) { return restoreThenReread({cg}); }
 
 Status ChangedPortraits::restoreAll()
 {
-    std::vector<int> cgs;
-    for (const ChangedRow& r : rows_)
-        if (!r.restored) cgs.push_back(r.cg);
+    const std::vector<int> cgs = changedCgs();
     // An empty list would mean every kept original to the library: only what the list shows goes back.
     if (cgs.empty()) return Ok();
     return restoreThenReread(cgs);

@@ -9,6 +9,7 @@
 
 #include "common/result.h"
 #include "config/path_set.h"
+#include "editor/portrait_save.h"
 #include "text/names.h"
 #include "text/script.h"
 
@@ -29,10 +30,22 @@ public:
     Status show(LibrarySet set, text::Script script);
     // Reads the list of the same set again.
     Status reread() { return show(set_, script_); }
+    // The names in another script: the list is read again.
+    Status setScript(text::Script script) { return show(set_, script); }
+    Edition edition() const { return edition_; }
     LibrarySet set() const { return set_; }
+    text::Script script() const { return script_; }
     const std::vector<ChangedRow>& rows() const { return rows_; }
     // The rows whose portrait differs from its original.
     int changedCount() const;
+    // Their CG numbers: what "全部恢复" puts back.
+    std::vector<int> changedCgs() const;
+
+    // A restore in steps, so that its write can run off the window's thread: the job puts the
+    // originals of cgs back in one all-or-nothing write; finishing reads the list again and
+    // gives how many portraits went back.
+    RestoreJob prepareRestore(std::vector<int> cgs) const;
+    Result<int> finishRestore(const Result<library::RestoreReport>& report);
 
     // Puts one portrait's original back, then reads the list again.
     Status restore(int cg);

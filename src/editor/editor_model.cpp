@@ -1,5 +1,7 @@
 #include "editor/editor_model.h"
 
+#include <algorithm>
+
 #include "editor/slot_import.h"
 #include "editor/portrait_save.h"
 #include "platform/file_system.h"
@@ -12,70 +14,150 @@ namespace kao::editor {
 EditorModel::EditorModel(Edition edition, const config::PathSet& paths, portraits::PortraitReader& reader)
     : edition_(edition), paths_(paths), reader_(reader)
 {
+    for (int i = 0; i < kSlotCount; ++i) read_[i] = slots_.display(i);
 }
 
 void EditorModel::open(const portraits::OpenedPortrait& portrait)
 {
-    for (int i = 0; i < kSlotCount; ++i) slots_.SetSlotPicture(i, portrait.pictures[i]);
+    if (!(modified() && holds(portrait.set, portrait.cg)))
+        for (int i = 0; i < kSlotCount; ++i) fillSlot(i, portrait.pictures[i], portrait.fingerprints[i]);
     name_ = portrait.name;
     set_ = portrait.set;
     cg_ = portrait.cg;
     category_ = portrait.category;
 }
 
+void EditorModel::fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint)
+{
+    slots_.SetSlotPicture(slot, picture);
+    read_[slot] = slots_.display(slot);
+    changed_[slot] = false;
+    fingerprints_[slot] = fingerprint;
+}
+
 QString LibrarySetName(LibrarySet set) { return set == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s; }
 
 QString EditorModel::nameText() const
 {
-    const QString text = name_ + LibrarySetName(set_);
-    return script_ == text::Script::Traditional ? text::GbToBig5(text) : text;
+    return text::InScript(name_ + LibrarySetName(set_), script_);
 }
 
 QString EditorModel::cgText() const { return cg_ ? QString::number(*cg_) : QString(); }
+
+bool EditorModel::modified() const { return std::find(changed_.begin(), changed_.end(), true) != changed_.end(); }
+
+void EditorModel::SetSlotPicture(int slot, const QImage& picture)
+{
+    slots_.SetSlotPicture(slot, picture);
+    // A picture that shows what the library holds (a colour window closed unchanged) changes nothing.
+    changed_[slot] = slots_.display(slot) != read_[slot];
+}
 
 Status EditorModel::importPicture(int slot, const QString& path)
 {
     auto picture = LoadSlotPicture(path, slot);
     if (!picture) return picture.error();
-    slots_.SetSlotPicture(slot, *picture);
+    SetSlotPicture(slot, *picture);
     return Ok();
 }
 
-QString EditorModel::saveQuestion() const
+void EditorModel::discard()
 {
-    QString question = u"确定要保存或更新有头像吗？"_s;
-    if (cg_)
-        if (const QString shared = SharedEntriesNotice(paths_, set_, *cg_); !shared.isEmpty())
-            question += u"\n\n"_s + shared;
-    return question;
+    if (cg_) readSlotsFromLibrary(false);
+}
+
+void EditorModel::reloadUntouched()
+{
+    if (cg_) readSlotsFromLibrary(true);
+}
+
+LockedWork<Result<QString>> EditorModel::saveQuestionWork() const
+{
+    return [paths = paths_, set = set_, cg = cg_, sizes = changed_](const library::LockWait& wait) -> Result<QString> {
+        QString question = u"确定要保存或更新有头像吗？"_s;
+        if (!cg) return question;
+        const Result<QString> shared = SharedEntriesNotice(paths, set, *cg, sizes, wait);
+        // After waiting in vain, or told to stop waiting, the save ends here.
+        if (!shared && (shared.error().tag == "lock-cancelled" || shared.error().tag == "library-busy")) return shared.error();
+        // Any other reason why the set cannot be read now is the write's to report.
+        if (shared && !shared->isEmpty()) question += u"\n\n"_s + *shared;
+        return question;
+    };
+}
+
+QString EditorModel::OverwriteQuestion(const SaveResult& refused)
+{
+    std::vector<PortraitSize> sizes;
+    for (const library::ChangedEntry& e : refused.changed) sizes.insert(sizes.end(), e.sizes.begin(), e.sizes.end());
+    return u"另一个程序在打开之后修改了这个头像（"_s + QString::fromStdString(library::DescribeSizes(sizes)) +
+           u"）。仍然用编辑器中的图片覆盖吗？"_s;
+}
+
+void EditorModel::overwriteChanged(const SaveResult& refused)
+{
+    for (const library::ChangedEntry& e : refused.changed)
+        for (PortraitSize size : e.sizes) fingerprints_[static_cast<int>(size)] = e.found[static_cast<int>(size)];
+}
+
+Result<SaveJob> EditorModel::prepareSave(game::SaveTarget target) const
+{
+    return PrepareSave({&slots_, changed_, fingerprints_, cg_, set_, target, &paths_});
+}
+
+Status EditorModel::finishSave(const SaveResult& written)
+{
+    ForgetReadFiles();
+    if (!written.status) return written.status;
+    // The slots show what the game will show: a compressed portrait as its re-encoded blocks give it back.
+    readSlotsFromLibrary(false);
+    return Ok();
 }
 
 Status EditorModel::save(game::SaveTarget target)
 {
-    if (Status saved = SavePortrait({&slots_, cg_, set_, target, &paths_}); !saved) return saved;
-    // The slots show what the game will show: a compressed portrait as its re-encoded blocks give it back.
-    readSlotsFromLibrary();
-    return Ok();
+    auto job = prepareSave(target);
+    if (!job) return job.error();
+    return finishSave(RunSave(std::move(*job), {}));
+}
+
+std::optional<RestoreJob> EditorModel::prepareRestore() const
+{
+    if (!cg_) return std::nullopt;
+    return PrepareRestore(paths_, set_, {*cg_});
+}
+
+Result<RestoreOutcome> EditorModel::finishRestore(const Result<library::RestoreReport>& restored)
+{
+    ForgetReadFiles();
+    if (!restored) return restored.error();
+    if (restored->restored.empty()) return RestoreOutcome::NothingToRestore;
+    readSlotsFromLibrary(false);
+    return RestoreOutcome::Restored;
 }
 
 Result<RestoreOutcome> EditorModel::restore()
 {
-    if (!cg_) return RestoreOutcome::NothingToRestore;
-    auto restored = RestorePortrait(paths_, set_, *cg_);
-    if (!restored) return restored.error();
-    if (!*restored) return RestoreOutcome::NothingToRestore;
-    readSlotsFromLibrary();
-    return RestoreOutcome::Restored;
+    auto job = prepareRestore();
+    if (!job) return RestoreOutcome::NothingToRestore;
+    return finishRestore(RunRestore(std::move(*job), {}));
 }
 
-void EditorModel::readSlotsFromLibrary()
+void EditorModel::readSlotsFromLibrary(bool untouchedOnly)
 {
     const auto path = [this](int slot) { return paths_.library(set_, static_cast<PortraitSize>(slot)); };
     // Read under the set's shared lock, as every reader does; a set another program is writing
     // leaves the slots cleared, as an unreadable entry does.
     const auto lock = portraits::LockForReading({path(0), path(1), path(2)});
-    for (int i = 0; i < kSlotCount; ++i)
-        slots_.SetSlotPicture(i, lock && reader_.open(path(i)) ? reader_.read(*cg_) : QImage());
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (untouchedOnly && changed_[i]) continue;
+        if (!lock || !reader_.open(path(i))) {
+            fillSlot(i, QImage(), std::nullopt);
+            continue;
+        }
+        const QImage picture = reader_.read(*cg_);
+        const auto fingerprint = reader_.fingerprint(*cg_, static_cast<PortraitSize>(i));
+        fillSlot(i, picture, fingerprint ? std::optional(*fingerprint) : std::nullopt);
+    }
 }
 
 Result<ExportOutcome> EditorModel::exportBackup() const

@@ -1,12 +1,19 @@
 #pragma once
 // The editor without its window: the portrait being edited (its CG number, library set, name and
-// the category it was opened from), the three slots, and what the buttons do with them (import,
-// save, restore, export). The window shows what this holds, and shows each result's message
-// itself, as the window that asked.
+// the category it was opened from), the three slots, which of them the user changed since they
+// were filled from the library, and what the buttons do with them (import, save, restore,
+// export). Like a document, the model knows when it is modified; the window shows it, asks
+// before leaving it, and shows each result's message itself, as the window that asked.
+//
+// A save and a restore come in steps, so that their library write can run off the window's
+// thread: prepare (here, now), run the job (anywhere; it touches only the library), finish
+// (here, with the job's result). save() and restore() take the three steps at once.
 
 #include <QImage>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <optional>
 
 #include "portraits/portrait_editor.h"
@@ -15,6 +22,7 @@
 #include "config/path_set.h"
 #include "editor/backup_export.h"
 #include "editor/library_presence.h"
+#include "editor/portrait_save.h"
 #include "editor/slot_pictures.h"
 #include "game/category_table.h"
 #include "text/script.h"
@@ -26,6 +34,10 @@ enum class RestoreOutcome { NothingToRestore, Restored };
 // "主头像库" or "追加头像库", the set's name in the editor's texts (simplified script).
 QString LibrarySetName(LibrarySet set);
 
+// Work for a LockedTask: it holds copies of what it needs.
+template <typename T>
+using LockedWork = std::function<T(const library::LockWait&)>;
+
 class EditorModel {
 public:
     // Reads through the program's one open library, as the browser does.
@@ -33,7 +45,8 @@ public:
 
     Edition edition() const { return edition_; }
 
-    // OpenPortrait: the three slots, the identity and the category index at opening.
+    // OpenPortrait: the three slots, the identity and the category index at opening. The portrait
+    // held already, with unsaved changes, keeps its slots: opening it again loses nothing.
     void open(const portraits::OpenedPortrait& portrait);
     // The edit button hands the browser's current category over as the category index.
     void setCategory(int category) { category_ = category; }
@@ -41,6 +54,7 @@ public:
 
     std::optional<int> cg() const { return cg_; }
     LibrarySet set() const { return set_; }
+    bool holds(LibrarySet set, int cg) const { return cg_ == cg && set_ == set; }
     const QString& name() const { return name_; }
     int category() const { return category_; }
     text::Script script() const { return script_; }
@@ -50,21 +64,45 @@ public:
     QString cgText() const;
 
     const SlotPictures& slotPictures() const { return slots_; }
-    void SetSlotPicture(int slot, const QImage& picture) { slots_.SetSlotPicture(slot, picture); }
+    // A slot differs from what it was filled with from the library.
+    bool slotChanged(int slot) const { return changed_[slot]; }
+    // Some slot does: the portrait has unsaved work.
+    bool modified() const;
+    void SetSlotPicture(int slot, const QImage& picture);
     // A picture file into a slot (double click or drop): a BMP's header checks in their order,
     // any other format at the slot's size. On an error (its message is the user's) the slot stays
     // as it was.
     Status importPicture(int slot, const QString& path);
+    // Drops the unsaved work: every slot shows the portrait as the library holds it now.
+    void discard();
+    // Slots the user did not change show the portrait as the library holds it now.
+    void reloadUntouched();
 
-    // The question before a save; it names the other portraits that share the entries.
-    QString saveQuestion() const;
-    // WritePortraits: the slot files first, then into the portrait's own set, all or nothing.
-    // Refused without a target, and when the browser's target names the other set. After a save
-    // the slots show the portrait as the library now holds it.
+    // The question before a save; it names the other portraits that share the changed entries.
+    // Reading them waits for the set's lock: the work's error means the wait was cancelled
+    // ("lock-cancelled") or in vain ("library-busy").
+    LockedWork<Result<QString>> saveQuestionWork() const;
+    // WritePortraits of the changed sizes: the slot files first, then into the portrait's own
+    // set, all or nothing, each size only where its entry still holds what the slot was filled
+    // with. Refused without a target, and when the browser's target names the other set.
+    Result<SaveJob> prepareSave(game::SaveTarget target) const;
+    // After a save the slots show the portrait as the library now holds it. Refused because
+    // another program changed written sizes since ("entry-changed"): the slots stay as they are.
+    Status finishSave(const SaveResult& written);
     Status save(game::SaveTarget target);
-    // Puts the portrait of before its first save back; the slots then show it as the library now
-    // holds it. Nothing to restore before a portrait is open or when it was never changed.
+    // The question after such a refusal, naming the sizes.
+    static QString OverwriteQuestion(const SaveResult& refused);
+    // The user wants the editor's pictures over the other program's: the next save expects what
+    // those entries hold now, so that a third program's write in between is still caught.
+    void overwriteChanged(const SaveResult& refused);
+
+    // Puts the portrait of before its first save back. Nothing to restore before a portrait is
+    // open; after the run, none when it was never changed.
+    std::optional<RestoreJob> prepareRestore() const;
+    // The slots then show the portrait as the library now holds it.
+    Result<RestoreOutcome> finishRestore(const Result<library::RestoreReport>& restored);
     Result<RestoreOutcome> restore();
+
     // The backup export of the three display pictures into CGBACK/.
     Result<ExportOutcome> exportBackup() const;
     // Where the backup export writes.
@@ -74,13 +112,18 @@ public:
     LibraryPresence libraryPresence() const { return CheckLibraryPresence(paths_); }
 
 private:
-    // The slots from the portrait's three entries as its set's files hold them now.
-    void readSlotsFromLibrary();
+    // Slots from the portrait's entries as its set's files hold them now: all, or the unchanged.
+    void readSlotsFromLibrary(bool untouchedOnly);
+    // What a slot was filled with from the library: the slot is unchanged from here on.
+    void fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint);
 
     Edition edition_;
     const config::PathSet& paths_;
     portraits::PortraitReader& reader_;
     SlotPictures slots_;
+    std::array<QImage, kSlotCount> read_;  // each slot's display picture as filled from the library
+    std::array<bool, kSlotCount> changed_{};
+    std::array<std::optional<library::EntryFingerprint>, kSlotCount> fingerprints_;  // of each entry read
     std::optional<int> cg_;
     LibrarySet set_ = LibrarySet::Main;
     QString name_;

@@ -17,9 +17,12 @@
 #include "editor/slot_import.h"
 #include "editor/slot_view.h"
 #include "picture/artwork.h"
+#include "editor/locked_task.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/waiting_strip.h"
 #include "text/caption_table.h"
+#include "text/qstring_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +37,9 @@ using platform::MessageIcon;
 using platform::ShowError;
 
 constexpr int kStatusTickMs = 1000;
+constexpr QRect kStatusStripPlace{8, 304, 617, 33};
+constexpr char16_t kWaitingText[] = u"另一个程序正在写入头像库，正在等待…";
+constexpr char16_t kUnsavedQuestion[] = u"头像已修改，尚未保存。";
 constexpr QRect kSlotPlaces[kSlotCount] = {{8, 8, 242, 242}, {264, 8, 98, 122}, {376, 8, 62, 62}};
 constexpr QSize kLampSize{22, 22};
 
@@ -59,7 +65,8 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint), model_(model), host_(host), tools_(std::move(tools))
 {
     setObjectName(u"Form1"_s);
-    setWindowTitle(u"头像编辑"_s);
+    // The "*" of unsaved work shows where the placeholder stands.
+    setWindowTitle(u"头像编辑[*]"_s);
     setFixedSize(631, 340);
     setMouseTracking(true);
 
@@ -96,7 +103,7 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     connect(exitButton_, &QPushButton::clicked, this, &EditorWindow::leave);
     platform::ClickOnEscape(exitButton_);
 
-    statusStrip_ = MakeControl<QFrame>(this, u"Frame1"_s, {8, 304, 617, 33});
+    statusStrip_ = MakeControl<QFrame>(this, u"Frame1"_s, kStatusStripPlace);
     statusStrip_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     lamps_ = {Lamp(statusStrip_, 0, true, {8, 8}), Lamp(statusStrip_, 1, false, {8, 8}),
               Lamp(statusStrip_, 2, true, {472, 8}), Lamp(statusStrip_, 3, false, {472, 8})};
@@ -104,15 +111,47 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     lamps_[3]->hide();
     mainStatus_ = MakeControl<QLabel>(statusStrip_, u"LBMainCG"_s, {40, 9, 140, 16});
     addedStatus_ = MakeControl<QLabel>(statusStrip_, u"LBECG"_s, {504, 9, 110, 16});
-    SetStatus(mainStatus_, u"主头像库未找到"_s, Qt::blue);
-    SetStatus(addedStatus_, u"主头像库未找到"_s, Qt::blue);
+    showStatus();
 
     statusTimer_ = new QTimer(this);
     statusTimer_->setObjectName(u"Timer1"_s);
     statusTimer_->setInterval(kStatusTickMs);
     connect(statusTimer_, &QTimer::timeout, this, &EditorWindow::statusTick);
     statusTimer_->start();
+
+    task_ = new LockedTask(this);
+    waiting_ = new platform::WaitingStrip(this, kStatusStripPlace);
+    connect(task_, &LockedTask::waiting, this,
+            [this] { waiting_->begin(inScript(QString::fromUtf16(kWaitingText)), inScript(u"取消"_s)); });
+    connect(waiting_, &platform::WaitingStrip::cancelRequested, task_, &LockedTask::cancel);
     showPortrait();
+}
+
+QString EditorWindow::inScript(const QString& simplified) const
+{
+    return text::InScript(simplified, model_.script());
+}
+
+bool EditorWindow::busy() const { return task_->running(); }
+
+template <typename T>
+void EditorWindow::runLocked(std::function<T(const library::LockWait&)> work, std::function<void(T)> done)
+{
+    // Nothing else starts while the work waits or runs; the waiting strip's cancel stays.
+    setActionsEnabled(false);
+    task_->start<T>(std::move(work), [this, done = std::move(done)](T result) {
+        waiting_->end();
+        setActionsEnabled(true);  // a next step of done's takes them again
+        done(std::move(result));
+    });
+}
+
+void EditorWindow::setActionsEnabled(bool on)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{slotViews_[0], slotViews_[1], slotViews_[2], colourButton_,
+                                                          exportButton_, browseButton_, restoreButton_, saveButton_,
+                                                          exitButton_})
+        control->setEnabled(on);
 }
 
 void EditorWindow::OpenPortrait(const portraits::OpenedPortrait& portrait)
@@ -131,6 +170,7 @@ void EditorWindow::showPortrait()
 void EditorWindow::showSlots()
 {
     for (int i = 0; i < kSlotCount; ++i) slotViews_[i]->setPicture(model_.slotPictures().display(i));
+    setWindowModified(model_.modified());
 }
 
 void EditorWindow::ShowEditor()
@@ -152,7 +192,21 @@ void EditorWindow::showEvent(QShowEvent* event)
 void EditorWindow::SetSlotPicture(int slot, const QImage& picture)
 {
     model_.SetSlotPicture(slot, picture);
-    slotViews_[slot]->setPicture(model_.slotPictures().display(slot));
+    showSlots();
+}
+
+void EditorWindow::SettleUnsavedWork(std::optional<portraits::PortraitId> next, std::function<void()> proceed)
+{
+    if (busy()) return;
+    if (!model_.modified() || (next && model_.holds(next->set, next->cg))) return proceed();
+    const platform::MessageAnswer answer = Dialogs().ShowMessage(
+        this, {MessageIcon::Warning, u"提示"_s, QString::fromUtf16(kUnsavedQuestion), platform::MessageButtons::SaveDiscardCancel});
+    if (answer == platform::MessageAnswer::Save) return saveThen(std::move(proceed));
+    if (answer != platform::MessageAnswer::Discard) return;
+    // What was not saved is gone: the slots show the library, so nothing stale can come back.
+    model_.discard();
+    showSlots();
+    proceed();
 }
 
 void EditorWindow::chooseAndImport(int slot)
@@ -165,7 +219,7 @@ void EditorWindow::chooseAndImport(int slot)
 void EditorWindow::importInto(int slot, const QString& path)
 {
     if (Status s = model_.importPicture(slot, path); !s) return ShowError(this, QString(), s.error().message);
-    slotViews_[slot]->setPicture(model_.slotPictures().display(slot));
+    showSlots();
 }
 
 void EditorWindow::browsePicture()
@@ -200,30 +254,78 @@ void EditorWindow::openColourWindow()
     tools_.colour(*this, this);
 }
 
-void EditorWindow::save()
+void EditorWindow::save() { saveThen({}); }
+
+void EditorWindow::saveThen(std::function<void()> then)
 {
-    if (!AskYes(this, MessageIcon::None, u"保存提示"_s, model_.saveQuestion())) return;
-    if (Status s = model_.save(host_.saveTarget()); !s) return ShowError(this, u"提示"_s, s.error().message);
+    if (busy()) return;
+    // The question names the portraits that share the entries: reading them may wait as well.
+    runLocked<Result<QString>>(model_.saveQuestionWork(), [this, then = std::move(then)](Result<QString> question) {
+        if (!question) {
+            if (question.error().tag != "lock-cancelled") ShowError(this, u"提示"_s, question.error().message);
+            return;
+        }
+        if (!AskYes(this, MessageIcon::None, u"保存提示"_s, *question)) return;
+        write(then);
+    });
+}
+
+void EditorWindow::write(std::function<void()> then)
+{
+    auto job = model_.prepareSave(host_.saveTarget());
+    if (!job) return ShowError(this, u"提示"_s, job.error().message);
+    runLocked<SaveResult>([job = std::move(*job)](const library::LockWait& wait) { return RunSave(job, wait); },
+                          [this, then = std::move(then)](SaveResult written) { afterWrite(written, then); });
+}
+
+void EditorWindow::afterWrite(const SaveResult& written, std::function<void()> then)
+{
+    const Status saved = model_.finishSave(written);
     showSlots();
-    host_.portraitSaved();
-    Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
+    if (saved) {
+        host_.portraitSaved();
+        Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
+        if (then) then();
+        return;
+    }
+    if (saved.error().tag == "lock-cancelled") return;
+    if (saved.error().tag != "entry-changed") return ShowError(this, u"提示"_s, saved.error().message);
+    // Another program wrote a size the user changed, after the editor read it.
+    if (AskYes(this, MessageIcon::Warning, u"保存提示"_s, EditorModel::OverwriteQuestion(written))) {
+        model_.overwriteChanged(written);
+        return write(std::move(then));
+    }
+    // The library's pictures where the user changed nothing; the user's own stay, unsaved.
+    model_.reloadUntouched();
+    showSlots();
 }
 
 void EditorWindow::restoreOriginal()
 {
-    if (!model_.cg()) return;
+    if (busy() || !model_.cg()) return;
     if (!AskYes(this, MessageIcon::Question, u"恢复提示"_s,
                 u"确定要把这个头像恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s))
         return;
-    const Result<RestoreOutcome> restored = model_.restore();
-    if (!restored) return ShowError(this, u"提示"_s, restored.error().message);
-    if (*restored == RestoreOutcome::NothingToRestore) {
-        Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"这个头像没有被修改过，无需恢复。"_s});
-        return;
-    }
-    showSlots();
-    host_.portraitSaved();
-    Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"原始头像已恢复"_s});
+    auto job = model_.prepareRestore();
+    if (!job) return;
+    using Report = Result<library::RestoreReport>;
+    runLocked<Report>([job = std::move(*job)](const library::LockWait& wait) { return RunRestore(job, wait); },
+                      [this](Report report) {
+                          const Result<RestoreOutcome> restored = model_.finishRestore(report);
+                          if (!restored) {
+                              if (restored.error().tag != "lock-cancelled")
+                                  ShowError(this, u"提示"_s, restored.error().message);
+                              return;
+                          }
+                          if (*restored == RestoreOutcome::NothingToRestore) {
+                              Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s,
+                                                           u"这个头像没有被修改过，无需恢复。"_s});
+                              return;
+                          }
+                          showSlots();
+                          host_.portraitSaved();
+                          Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"原始头像已恢复"_s});
+                      });
 }
 
 void EditorWindow::exportBackup()
@@ -237,19 +339,42 @@ void EditorWindow::exportBackup()
 
 void EditorWindow::leave()
 {
+    SettleUnsavedWork(std::nullopt, [this] { hideEditor(); });
+}
+
+void EditorWindow::hideEditor()
+{
     if (tools_.stopImaging) std::exchange(tools_.stopImaging, nullptr)();
     hide();
     host_.editorLeft();
 }
 
+void EditorWindow::libraryChanged()
+{
+    if (busy()) return;
+    model_.reloadUntouched();
+    showSlots();
+}
+
 void EditorWindow::statusTick()
 {
-    const LibraryPresence presence = model_.libraryPresence();
-    SetStatus(mainStatus_, presence.main ? u"主头像库正常"_s : u"主头像库没有找到"_s,
+    presence_ = model_.libraryPresence();
+    showStatus();
+}
+
+void EditorWindow::showStatus()
+{
+    if (!presence_) {
+        SetStatus(mainStatus_, inScript(u"主头像库未找到"_s), Qt::blue);
+        SetStatus(addedStatus_, inScript(u"主头像库未找到"_s), Qt::blue);
+        return;
+    }
+    const LibraryPresence& presence = *presence_;
+    SetStatus(mainStatus_, inScript(presence.main ? u"主头像库正常"_s : u"主头像库没有找到"_s),
               presence.main ? QColor(0, 255, 0) : QColor(255, 0, 0));
     lamps_[0]->setVisible(presence.main);
     lamps_[1]->setVisible(!presence.main);
-    SetStatus(addedStatus_, presence.added ? u"护展头像库正常"_s : u"扩展头像库没有找到"_s,
+    SetStatus(addedStatus_, inScript(presence.added ? u"护展头像库正常"_s : u"扩展头像库没有找到"_s),
               presence.added ? QColor(0, 255, 0) : QColor(255, 0, 0));
     lamps_[2]->setVisible(presence.added);
     lamps_[3]->setVisible(!presence.added);
@@ -259,6 +384,7 @@ void EditorWindow::setScript(text::Script script)
 {
     model_.setScript(script);
     nameBox_->setText(model_.nameText());
+    showStatus();
 }
 
 void EditorWindow::switchScript(text::Script script)

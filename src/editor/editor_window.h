@@ -2,12 +2,16 @@
 // The editor window (Form1): the editor model's three slots and portrait, with the buttons that
 // import, save, restore and export through the model, open the colour and cutting windows, and
 // the library status lamps. Each handler is one call into the model plus the repaint; messages
-// are the window's own, through the dialog service.
+// are the window's own, through the dialog service. The title's "*" shows the model's unsaved
+// work, and the window asks about it before that work would be left or replaced. A save or a
+// restore writes off the window's thread: while it waits for another program, the window says
+// so and offers to stop waiting.
 
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "portraits/portrait_editor.h"
 #include "common/result.h"
@@ -21,7 +25,13 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
+namespace kao::platform {
+class WaitingStrip;
+}
+
 namespace kao::editor {
+
+class LockedTask;
 
 class SlotView;
 
@@ -61,6 +71,7 @@ public:
     void OpenPortrait(const portraits::OpenedPortrait& portrait) override;
     void SetCategoryIndex(int category) override { model_.setCategory(category); }
     void ShowEditor() override;
+    void SettleUnsavedWork(std::optional<portraits::PortraitId> next, std::function<void()> proceed) override;
 
     // SlotTarget
     const SlotPictures& slotPictures() const override { return model_.slotPictures(); }
@@ -75,8 +86,14 @@ public:
     void restoreOriginal();
     void exportBackup();
     void openColourWindow();
+    // The exit button, Esc and the close box: after asking about unsaved work.
     void leave();
     void statusTick();
+    // The library changed under the editor (a restore from the list): what the user did not
+    // change is read again.
+    void libraryChanged();
+    // A save or a restore is writing (or waiting to).
+    bool busy() const;
 
     // The name box follows the script, from the window's making on.
     void setScript(text::Script script);
@@ -99,6 +116,7 @@ public:
     QLabel* lamp(int i) const { return lamps_[i]; }
     QLabel* mainStatus() const { return mainStatus_; }
     QLabel* addedStatus() const { return addedStatus_; }
+    platform::WaitingStrip* waitingStrip() const { return waiting_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +127,18 @@ protected:
 private:
     void showSlots();
     void showPortrait();
+    void showStatus();
+    // The save's question, then the write; then runs after a successful write.
+    void saveThen(std::function<void()> then);
+    void write(std::function<void()> then);
+    void afterWrite(const SaveResult& written, std::function<void()> then);
+    // Work that may wait for another program's lock, off the window's thread.
+    template <typename T>
+    void runLocked(std::function<T(const library::LockWait&)> work, std::function<void(T)> done);
+    void setActionsEnabled(bool on);
+    // Leaves without asking.
+    void hideEditor();
+    QString inScript(const QString& simplified) const;
 
     EditorModel& model_;
     EditorHost& host_;
@@ -132,6 +162,9 @@ private:
     QLabel* mainStatus_;
     QLabel* addedStatus_;
     QTimer* statusTimer_;
+    std::optional<LibraryPresence> presence_;  // nothing before the first tick
+    LockedTask* task_;
+    platform::WaitingStrip* waiting_;
 };
 
 }  // namespace kao::editor

@@ -93,7 +93,7 @@ Result<SetAccess> LockSetForWriting(const SetPaths& paths, const AccessOptions& 
         if (!legacy) return legacy.error();
         access.rolledBack = *legacy == RollBack::RolledBack;
     }
-    auto locks = FileLocks::Take({paths.begin(), paths.end()}, LockKind::Exclusive, options.wait);
+    auto locks = FileLocks::Take({paths.begin(), paths.end()}, LockKind::Exclusive, options.wait, options.lockWait);
     if (!locks) return locks.error();
     access.locks = std::move(*locks);
 
@@ -129,7 +129,7 @@ Result<SetAccess> LockForReading(const std::vector<std::string>& files, const Ac
         access.rolledBack = *legacy == RollBack::RolledBack;
     }
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        auto locks = FileLocks::Take(files, LockKind::Shared, options.wait);
+        auto locks = FileLocks::Take(files, LockKind::Shared, options.wait, options.lockWait);
         if (!locks) return locks.error();
         // Under a shared lock no writer of these files is at work: a journal of theirs is a
         // leftover of an interrupted save.

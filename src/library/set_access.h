@@ -20,6 +20,7 @@ namespace kao::library {
 
 struct AccessOptions {
     std::chrono::milliseconds wait = DefaultLockWait();
+    LockWait lockWait;  // told when the wait for the set's lock begins, and asked whether to stop
     // What earlier versions kept in a program folder: the journal of an interrupted save and the
     // originals store. Empty: none.
     std::string legacyJournal;

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace kao::library {
@@ -62,7 +63,8 @@ bool FileLocks::holds(const std::string& path) const
     });
 }
 
-Result<FileLocks> FileLocks::Take(const std::vector<std::string>& paths, LockKind kind, std::chrono::milliseconds wait)
+Result<FileLocks> FileLocks::Take(const std::vector<std::string>& paths, LockKind kind, std::chrono::milliseconds wait,
+                                  const LockWait& hooks)
 {
     FileLocks locks;
     locks.kind_ = kind;
@@ -92,10 +94,13 @@ Result<FileLocks> FileLocks::Take(const std::vector<std::string>& paths, LockKin
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
     const int op = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    bool waiting = false;
     for (const Held& h : locks.held_) {
         while (::flock(h.fd, op) != 0) {
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) return MakeError("lock-failed", std::string("无法锁定头像库文件（") + std::strerror(errno) + "）");
+            if (!std::exchange(waiting, true) && hooks.started) hooks.started();
+            if (hooks.cancelled && hooks.cancelled()) return MakeError("lock-cancelled", "已取消等待，没有写入");
             if (std::chrono::steady_clock::now() >= deadline) return MakeError("library-busy", kLibraryBusyText);
             std::this_thread::sleep_for(kPollInterval);
         }

@@ -10,6 +10,7 @@
 // within the wait gives up, keeps nothing, and says so.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ enum class LockKind { Shared, Exclusive };
 
 // The message of a holder that waited its time in vain.
 inline constexpr char kLibraryBusyText[] = "另一个程序正在读取或写入头像库，请稍后再试";
+
+// A holder that has to wait can say so, and can be told to stop waiting (a window's cancel).
+struct LockWait {
+    std::function<void()> started;    // once, when the first try finds a file held by another
+    std::function<bool()> cancelled;  // asked between tries: true gives up with "lock-cancelled"
+};
 
 // How long a locker waits for the others: 10 s, or the milliseconds in $KAO_LOCK_WAIT_MS.
 std::chrono::milliseconds DefaultLockWait();
@@ -35,9 +42,10 @@ public:
     ~FileLocks();
 
     // Locks every file. Fails with "library-busy" when another holder keeps one past the wait,
-    // or with the file's own error when it cannot be opened.
+    // "lock-cancelled" when told to stop waiting, or with the file's own error when it cannot be
+    // opened.
     static Result<FileLocks> Take(const std::vector<std::string>& paths, LockKind kind,
-                                  std::chrono::milliseconds wait = DefaultLockWait());
+                                  std::chrono::milliseconds wait = DefaultLockWait(), const LockWait& hooks = {});
 
     LockKind kind() const { return kind_; }
     bool empty() const { return held_.empty(); }

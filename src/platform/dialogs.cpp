@@ -44,6 +44,7 @@ MessageAnswer CautiousAnswer(MessageButtons buttons)
     case MessageButtons::OkCancel: return MessageAnswer::Cancel;
     case MessageButtons::YesNo: return MessageAnswer::No;
     case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+    case MessageButtons::SaveDiscardCancel: return MessageAnswer::Cancel;
     }
     return MessageAnswer::Cancel;
 }

@@ -14,8 +14,9 @@ namespace kao::platform {
 enum class MessageIcon { None, Information, Question, Warning, Error };
 
 // The button sets the programs use; the answer is the button chosen.
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+// SaveDiscardCancel: "保存", "放弃", "取消", the question before unsaved work is left.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct Message {
     MessageIcon icon = MessageIcon::None;

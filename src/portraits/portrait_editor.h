@@ -5,17 +5,28 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "common/portrait.h"
+#include "library/entry_fingerprint.h"
 
 namespace kao::portraits {
 
 struct OpenedPortrait {
     std::array<QImage, 3> pictures;  // L, M, S upright; null where the entry could not be read
+    // What each entry held when its picture was read (under the same lock), for the save.
+    std::array<std::optional<library::EntryFingerprint>, 3> fingerprints;
     QString name;                    // simplified script; empty when the name rule gives none
     LibrarySet set = LibrarySet::Main;
     int cg = 0;
     int category = -1;               // the browser's current category at the time
+};
+
+// Which portrait: its set and CG number.
+struct PortraitId {
+    LibrarySet set = LibrarySet::Main;
+    int cg = 0;
 };
 
 class PortraitEditor {
@@ -26,6 +37,11 @@ public:
     // The edit button: the category index the export will use, then show the window.
     virtual void SetCategoryIndex(int category) = 0;
     virtual void ShowEditor() = 0;
+    // Before the editor's portrait is replaced by `next` (or left, without one): proceed runs once
+    // no unsaved work is in the way, at once when there is none or when next is the portrait
+    // held; otherwise after the user was asked and chose to save (once written) or to discard.
+    // Never while the editor writes.
+    virtual void SettleUnsavedWork(std::optional<PortraitId> next, std::function<void()> proceed) = 0;
 };
 
 }  // namespace kao::portraits

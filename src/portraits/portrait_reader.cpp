@@ -66,11 +66,13 @@ Result<library::EntryFingerprint> PortraitReader::fingerprint(int cg, PortraitSi
     return current_->fingerprint(cg, size);
 }
 
-Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths)
+Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths, std::chrono::milliseconds wait)
 {
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(QFile::encodeName(platform::LocalPath(path)).toStdString());
-    return library::LockForReading(files);
+    library::AccessOptions options;
+    options.wait = wait;
+    return library::LockForReading(files, options);
 }
 
 PortraitReader& OpenLibrary()

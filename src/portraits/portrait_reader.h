@@ -62,8 +62,9 @@ private:
 
 // The shared lock on library files for one read (a page, a preview): a leftover journal of their
 // set is rolled back first, and no writer changes them while it is held. Fails when another
-// program keeps writing them, or when a half-written set cannot be repaired.
-Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths);
+// program keeps writing them past the wait, or when a half-written set cannot be repaired.
+Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths,
+                                          std::chrono::milliseconds wait = library::DefaultLockWait());
 
 // The program's one open library.
 PortraitReader& OpenLibrary();

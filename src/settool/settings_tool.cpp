@@ -137,6 +137,7 @@ void SettingsTool::CheckRow(int i)
 void SettingsTool::Refresh()
 {
     if (reread_) ReadSettings();
+    pathsAsOpened_ = false;
     FillRows();
     for (int i = 0; i < kRowCount; ++i) CheckRow(i);
     reread_ = true;
@@ -154,6 +155,7 @@ void SettingsTool::Browse(int index)
         const QString chosen =
             config::TrimBlanks(dialogs_.OpenFile(owner_, QString(), QString::fromUtf16(kEditDataFilter)));
         if (chosen.isEmpty()) return;
+        pathsAsOpened_ = false;
         wjdat_ = chosen;
         rows_[0].path = chosen;
         CheckRow(0);
@@ -190,6 +192,10 @@ void SettingsTool::ClearAttributes()
 
 bool SettingsTool::Save()
 {
+    if (pathsAsOpened_ && QFileInfo(SettingsFile()).isFile() &&
+        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Warning, std::nullopt, QString::fromUtf16(kUnreadSaveQuestion),
+                                      platform::MessageButtons::YesNo}) != platform::MessageAnswer::Yes)
+        return false;
     config::SettingsValues values;
     values.manual = manual_;
     values.editDataPath = rows_[0].path;

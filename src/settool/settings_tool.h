@@ -56,6 +56,8 @@ inline constexpr char16_t kStatusMissing[] = u"文件未找到";
 inline constexpr char16_t kNoSettingsFile[] = u"没有找到SET.INI 文件，请将此文件放在编辑器同一目录!";
 inline constexpr char16_t kSettingsUnreadable[] = u"无法加载配置文件！";
 inline constexpr char16_t kSaved[] = u"保存完成!";
+// Asked before a save that would write the paths as the window opened (empty) over a Set.ini.
+inline constexpr char16_t kUnreadSaveQuestion[] = u"尚未读取配置文件，保存会用空白路径覆盖现有的 SET.INI。继续吗？";
 // Beside the registry mode's check box: which Wine prefix the registry was read from.
 inline constexpr char16_t kPrefixCaption[] = u"Wine 前缀：";
 inline constexpr char16_t kNoPrefixFound[] = u"未找到含游戏注册表项的 Wine 前缀";
@@ -80,7 +82,9 @@ public:
     void UseGameFolder();
     // "取消只读属性": normal attributes for the seven files that exist, then a refresh.
     void ClearAttributes();
-    // "保存到SET.INI". False when the file could not be written (the user has been told).
+    // "保存到SET.INI". While the paths are still those the window opened with (nothing read or
+    // chosen yet) and a Set.ini exists, asks first. False when nothing was written: the answer
+    // was No, or the file could not be written (the user has been told).
     bool Save();
     // The user ticks or clears ck_NOAUTO.
     void SetManual(bool ticked);
@@ -120,6 +124,7 @@ private:
     bool manual_ = false;
     bool manualControlsEnabled_ = false;
     bool reread_ = true;
+    bool pathsAsOpened_ = true;  // nothing read from Set.ini and no path chosen since the start
     std::optional<QString> winePrefix_;
     std::array<FileRow, kRows.size()> rows_{};
 };

@@ -25,8 +25,9 @@ constexpr std::array<Caption, 10> kBrowserCaptions{{
     {B, "Cmd_Packs", kNotAnArray, "头像包…"},
 }};
 
-// The restore button is ours; it follows the script like every other editor button.
-constexpr std::array<Caption, 7> kEditorCaptions{{
+// The restore button is ours; it follows the script like every other editor button, and so does
+// the colour button: one script in every window.
+constexpr std::array<Caption, 8> kEditorCaptions{{
     {E, "Command5", kNotAnArray, "浏览现有图片"},
     {E, "Label6", kNotAnArray, "双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"},
     {E, "Label5", kNotAnArray, "目标编辑："},
@@ -34,6 +35,34 @@ constexpr std::array<Caption, 7> kEditorCaptions{{
     {E, "Command1", kNotAnArray, "保存到选择CG库"},
     {E, "Command6", kNotAnArray, "退          出"},
     {E, "Restore", kNotAnArray, "恢复原始头像"},
+    {E, "Command11", kNotAnArray, "颜色调试"},
+}};
+
+// The windows beside the browser and the editor follow the script too.
+constexpr CaptionWindow C = CaptionWindow::Colour;
+constexpr CaptionWindow X = CaptionWindow::Cutting;
+constexpr CaptionWindow L = CaptionWindow::Changed;
+constexpr std::array<Caption, 20> kOtherCaptions{{
+    {C, "CkOpr", 0, "操作既所见"},
+    {C, "CkOpr", 1, "操作既所见"},
+    {C, "CkOpr", 2, "操作既所见"},
+    {C, "CKHD", 0, "灰度"},
+    {C, "CKHD", 1, "灰度"},
+    {C, "CKHD", 2, "灰度"},
+    {C, "Command2", kNotAnArray, "处理"},
+    {C, "Command3", kNotAnArray, "处理"},
+    {C, "Command4", kNotAnArray, "处理"},
+    {C, "Command5", kNotAnArray, "确定"},
+    {C, "Command1", kNotAnArray, "退出"},
+    {X, "Label1", kNotAnArray, "显示倍数"},
+    {X, "CmdPicBS", kNotAnArray, "显示"},
+    {X, "MTAT", 0, "手动选择"},
+    {X, "MTAT", 1, "固定选择"},
+    {X, "cmdCutPic", kNotAnArray, "截取图片"},
+    {X, "cmdOK", kNotAnArray, "确定"},
+    {X, "Command1", kNotAnArray, "取消"},
+    {L, "Cmd_RestoreAll", kNotAnArray, "全部恢复"},
+    {L, "Cmd_Close", kNotAnArray, "关闭"},
 }};
 
 // The portrait-pack window is ours; its texts follow the script like the browser's.
@@ -61,6 +90,7 @@ std::vector<Caption> CaptionTable(Edition edition)
         table.push_back({B, "Com_CG", row++, category.label});
     }
     table.insert(table.end(), kEditorCaptions.begin(), kEditorCaptions.end());
+    table.insert(table.end(), kOtherCaptions.begin(), kOtherCaptions.end());
     table.insert(table.end(), kPackCaptions.begin(), kPackCaptions.end());
     return table;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The interface texts that follow the script switch, as data for the browser and editor
-// windows. The traditional texts are not stored: they come from GbToBig5 at each switch, and
+// The interface texts that follow the script switch, as data for the windows: the browser and
+// the editor as described, and our own windows beside them (colour, cutting, the list of changed
+// portraits), so that one script shows everywhere. The traditional texts are not stored: they come from GbToBig5 at each switch, and
 // switching back sets the simplified texts from this table, not converted back.
 
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace kao::text {
 
-enum class CaptionWindow { Browser, Editor, Packs };
+enum class CaptionWindow { Browser, Editor, Colour, Cutting, Changed, Packs };
 
 inline constexpr int kNotAnArray = -1;
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "text/code_tables.h"
+#include "text/script.h"
 
 namespace kao::text {
 
@@ -15,6 +16,12 @@ inline QString GbToBig5(const QString& text)
 inline QString Big5ToGb(const QString& text)
 {
     return QString::fromStdString(Big5ToGb(std::string_view(text.toStdString())));
+}
+
+// A simplified text as a window shows it in a script.
+inline QString InScript(const QString& simplified, Script script)
+{
+    return script == Script::Traditional ? GbToBig5(simplified) : simplified;
 }
 
 }  // namespace kao::text

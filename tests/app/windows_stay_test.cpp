@@ -142,7 +142,14 @@ void WindowsStay::flows(Closing closing)
              clickEditor(&editor::EditorWindow::browseButton);
          },
          {u"无效图片"_s}, cutting},
-        {"save done", askThenTell(&editor::EditorWindow::saveButton), {u"确定要保存或更新有头像吗？"_s, u"写入完成"_s}, editor},
+        {"save done",
+         [&] {
+             QImage grey(240, 240, QImage::Format_RGB32);
+             grey.fill(Qt::gray);
+             s.editor().SetSlotPicture(0, grey);
+             askThenTell(&editor::EditorWindow::saveButton)();
+         },
+         {u"确定要保存或更新有头像吗？"_s, u"写入完成"_s}, editor},
         {"restore question, then its result", askThenTell(&editor::EditorWindow::restoreButton),
          {u"确定要把这个头像恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s, u"原始头像已恢复"_s}, editor},
         {"a window of its own closes",
@@ -168,10 +175,14 @@ void WindowsStay::flows(Closing closing)
         EXPECT_FALSE(s.program->choiceWindow().isVisible()) << after;
         EXPECT_EQ(s.quits, 0) << after;
     };
+    // A save or a restore writes off the window's thread: its boxes come once it has ended.
+    const auto boxesClosed = [&] {
+        return driver.waitDone([&] { return !s.editor().busy(); });
+    };
     for (const Flow& flow : flows) {
         const std::size_t before = driver.met().size();
         flow.act();
-        ASSERT_TRUE(driver.done()) << flow.name;
+        ASSERT_TRUE(boxesClosed()) << flow.name;
         QStringList messages;
         for (std::size_t i = before; i < driver.met().size(); ++i) {
             const ModalDriver::Met& met = driver.met()[i];
@@ -200,10 +211,15 @@ void WindowsStay::flows(Closing closing)
             files.push_back(QFile::encodeName(inst.library(LibrarySet::Main, size)).toStdString());
         auto other = library::FileLocks::Take(files, library::LockKind::Exclusive);
         ASSERT_TRUE(other) << other.error().message;
-        askThenTell(&editor::EditorWindow::saveButton)();
+        QImage grey(240, 240, QImage::Format_RGB32);
+        grey.fill(Qt::gray);
+        s.editor().SetSlotPicture(0, grey);
+        // After the wait, what the busy set says; no question before it.
+        Answer(driver, closing, QMessageBox::Ok);
+        clickEditor(&editor::EditorWindow::saveButton);
+        ASSERT_TRUE(boxesClosed());
         qunsetenv("KAO_LOCK_WAIT_MS");
     }
-    ASSERT_TRUE(driver.done());
     EXPECT_TRUE(driver.texts().back().contains(QString::fromUtf8(library::kLibraryBusyText))) << driver.texts().back().toStdString();
     EXPECT_EQ(driver.met().back().owner.data(), editor());
     expectWindowsAsTheyWere("save refused");

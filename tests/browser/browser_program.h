@@ -26,6 +26,7 @@ struct FakeEditor : portraits::PortraitEditor {
     void OpenPortrait(const portraits::OpenedPortrait& p) override { opened.push_back(p); }
     void SetCategoryIndex(int c) override { category = c; }
     void ShowEditor() override { ++shown; }
+    void SettleUnsavedWork(std::optional<portraits::PortraitId>, std::function<void()> proceed) override { proceed(); }
 };
 
 // One running program on a fresh installation, with dialogs and system calls recorded.

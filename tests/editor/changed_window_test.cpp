@@ -81,6 +81,10 @@ TEST(ChangedWindow, ListsRestoresAndRefreshesTheBrowser)
         TestInstallation inst(40, 40);
         Session s(inst);
         ModalDriver driver;
+        // A restore and a save write off the window's thread: their boxes come once they have ended.
+        const auto boxesClosed = [&] {
+            return driver.waitDone([&] { return !s.list().busy() && !s.program->editorWindow().busy(); });
+        };
 
         s.openList();
         ASSERT_TRUE(s.list().isVisible());
@@ -110,19 +114,21 @@ TEST(ChangedWindow, ListsRestoresAndRefreshesTheBrowser)
         // list and on the browser's page.
         driver.pressKey(Qt::Key_Return);
         QTest::mouseClick(s.list().restoreButton(0), Qt::LeftButton);
-        ASSERT_TRUE(driver.done());
+        ASSERT_TRUE(boxesClosed());
         EXPECT_EQ(s.states(), (QStringList{u"2 已恢复"_s, u"3 已修改"_s, u"10 已恢复"_s, u"11 已修改"_s, u"18 已恢复"_s,
                                            u"19 已修改"_s, u"26 已恢复"_s, u"27 已修改"_s, u"34 已恢复"_s, u"35 已修改"_s}));
         EXPECT_FALSE(s.list().restoreButton(0)->isEnabled()) << "nothing left to put back";
         EXPECT_EQ(s.cellColour(2), TestInstallation::ColourOf(LibrarySet::Main, 2));
         EXPECT_NE(s.cellColour(3), TestInstallation::ColourOf(LibrarySet::Main, 3));
 
-        // "全部恢复": asked once, with the count; then every row is back.
+        // "全部恢复": asked once, with the count; then every row is back, and it says how many.
+        driver.pressKey(Qt::Key_Return);
         driver.pressKey(Qt::Key_Return);
         QTest::mouseClick(s.list().restoreAllButton(), Qt::LeftButton);
-        ASSERT_TRUE(driver.done());
-        EXPECT_EQ(driver.texts().back(),
-                  u"确定要把列表中 5 个已修改的头像全部恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s);
+        ASSERT_TRUE(boxesClosed());
+        EXPECT_EQ(driver.texts().mid(driver.texts().size() - 2),
+                  (QStringList{u"确定要把列表中 5 个已修改的头像全部恢复为第一次保存之前的原始图片吗？当前的修改将被替换。"_s,
+                               u"已把 5 个头像恢复为原始头像。"_s}));
         EXPECT_EQ(s.list().summary()->text(), u"主头像库：没有已修改的头像，10 个已恢复为原始头像"_s);
         EXPECT_FALSE(s.list().restoreAllButton()->isEnabled());
         EXPECT_EQ(s.cellColour(3), TestInstallation::ColourOf(LibrarySet::Main, 3));
@@ -144,7 +150,7 @@ TEST(ChangedWindow, ListsRestoresAndRefreshesTheBrowser)
         driver.pressKey(Qt::Key_Return);
         driver.pressKey(Qt::Key_Return);
         QTest::mouseClick(s.list().restoreAllButton(), Qt::LeftButton);
-        ASSERT_TRUE(driver.done());
+        ASSERT_TRUE(boxesClosed());
         EXPECT_TRUE(driver.texts().back().contains(u"原始头像记录已损坏"_s)) << driver.texts().back().toStdString();
         EXPECT_EQ(driver.met().back().owner.data(), &s.list());
         EXPECT_EQ(library::testing::ReadBytes(added[1]), before);
@@ -158,7 +164,7 @@ TEST(ChangedWindow, ListsRestoresAndRefreshesTheBrowser)
         driver.pressKey(Qt::Key_Return);
         driver.pressKey(Qt::Key_Return);
         s.program->editorWindow().save();
-        ASSERT_TRUE(driver.done());
+        ASSERT_TRUE(boxesClosed());
         EXPECT_EQ(driver.texts().back(), u"写入完成"_s);
         EXPECT_EQ(s.list().summary()->text(), u"追加头像库：10 个已修改的头像"_s);
 

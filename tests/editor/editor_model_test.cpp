@@ -127,8 +127,9 @@ TEST_F(EditorModelTest, SaveWritesTheOwnSetAndRestorePutsTheOriginalBack)
     EXPECT_EQ(*model_.restore(), RestoreOutcome::NothingToRestore) << "never changed";
 
     // CG 2 shares its entries with 10, 18, 26 and 34: the question says so before the save.
-    EXPECT_TRUE(model_.saveQuestion().startsWith(u"确定要保存或更新有头像吗？\n\n这个头像与 CG "_s))
-        << model_.saveQuestion().toStdString();
+    const Result<QString> question = model_.saveQuestionWork()({});
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->startsWith(u"确定要保存或更新有头像吗？\n\n这个头像与 CG "_s)) << question->toStdString();
     const QByteArray mainBefore = FileBytes(paths_.mainLibrary[0]);
     const QByteArray addedBefore = FileBytes(paths_.addedLibrary[0]);
     const Status saved = model_.save(game::SaveTarget::Added);

@@ -53,6 +53,8 @@ namespace {
 using platform::MessageAnswer;
 using testing::TestInstallation;
 
+using kao::testing::kHangMs;
+
 QImage Filled(QSize size, QColor colour, QColor topRow)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -94,6 +96,11 @@ struct Session {
         QTest::mousePress(program->browser().grid(), Qt::LeftButton, {}, browser::CellRect(cell).center());
     }
     QStringList messages() const { return dialogs.MessageTexts(); }
+    // A save or a restore writes off the window's thread: its boxes come once it has ended.
+    void idle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !editor().busy(); }, kHangMs)) << "the editor's write never ended";
+    }
 
     platform::testing::RecordingDialogs dialogs;
     platform::ScopedDialogs scoped;
@@ -326,12 +333,14 @@ TEST(EditorSave, AnswersTargetsAndRefusalsLeaveTheLibrariesAlone)
     ImportPortrait(s, inst.home(), QColor(9, 99, 199));
     s.dialogs.answers.push_back(MessageAnswer::No);
     s.editor().save();
+    s.idle();
     EXPECT_FALSE(QFile::exists(SlotFilePath(0))) << "No changes nothing, not even the slot files";
 
     s.choose(12);  // an added category: the target now names the other set
     s.dialogs.answers.push_back(MessageAnswer::Yes);
     s.dialogs.shown.clear();
     s.editor().save();
+    s.idle();
     ASSERT_EQ(s.messages().size(), 2);
     EXPECT_TRUE(s.messages()[1].contains(u"没有保存"_s)) << s.messages()[1].toStdString();
 
@@ -350,6 +359,7 @@ TEST(EditorSave, BlockPortraitIsSavedAndTheSlotsShowWhatTheLibraryNowHolds)
     s.dialogs.answers.push_back(MessageAnswer::Yes);
     s.dialogs.shown.clear();
     s.editor().save();
+    s.idle();
     ASSERT_EQ(s.messages().size(), 2);
     EXPECT_EQ(s.messages()[1], u"写入完成"_s);
 
@@ -381,6 +391,7 @@ TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
         s.dialogs.answers.push_back(MessageAnswer::Yes);
         s.dialogs.shown.clear();
         s.editor().save();
+        s.idle();
         EXPECT_EQ(s.messages().back(), u"写入完成"_s);
         // The installation's added CGs share eight entries: the question says which others change.
         EXPECT_TRUE(s.messages().front().startsWith(u"确定要保存或更新有头像吗？\n\n这个头像与 CG "_s)) << s.messages().front().toStdString();
@@ -404,9 +415,11 @@ TEST(EditorSave, SavedPortraitIsShownAgainAfterARestart)
     const QColor original = TestInstallation::ColourOf(LibrarySet::Added, 5);
     again.dialogs.answers.push_back(MessageAnswer::No);
     again.editor().restoreOriginal();
+    again.idle();
     EXPECT_EQ(again.program->model().cells()[5].picture.pixelColor(40, 60), colour) << "No keeps the saved portrait";
     again.dialogs.answers.push_back(MessageAnswer::Yes);
     again.editor().restoreOriginal();
+    again.idle();
     EXPECT_EQ(again.messages().back(), u"原始头像已恢复"_s);
     EXPECT_EQ(again.program->model().cells()[5].picture.pixelColor(40, 60), original);
     EXPECT_EQ(again.editor().slotPictures().display(0).pixelColor(100, 100), original);
@@ -443,7 +456,8 @@ TEST(EditorWindow, ControlsCarryTheirNamesAtTheirPlaces)
     Session s(inst);
     EditorWindow& e = s.editor();
     EXPECT_EQ(e.objectName(), u"Form1"_s);
-    EXPECT_EQ(e.windowTitle(), u"头像编辑"_s);
+    EXPECT_EQ(e.windowTitle(), u"头像编辑[*]"_s) << "shown as 头像编辑, with a * while unsaved";
+    EXPECT_FALSE(e.isWindowModified());
     EXPECT_EQ(e.size(), QSize(631, 340));
     struct Place {
         QWidget* control;
@@ -668,7 +682,8 @@ namespace {
 using kao::testing::ModalDriver;
 
 // The editor without a mouse, with the program's real file dialogs and message boxes: Tab to the
-// slots, Space and Enter ask for a file, the export's message, Esc leaves as "退出" does.
+// slots, Space and Enter ask for a file, the export's message, Esc leaves as "退出" does (asking
+// first about the picture not saved).
 TEST(EditorKeys, SlotsByKeyboardInRealDialogsAndEscapeLeaves)
 {
     TestInstallation inst(40, 40);
@@ -728,7 +743,11 @@ TEST(EditorKeys, SlotsByKeyboardInRealDialogsAndEscapeLeaves)
     // A window manager gives the editor the keyboard back when its box closes; the test platform has none.
     e.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    // The imported S is not saved: Esc asks first, and "放弃" leaves.
+    ModalDriver leaving;
+    leaving.click(QMessageBox::Discard);
     QTest::keyClick(e.nameBox(), Qt::Key_Escape);
+    EXPECT_EQ(leaving.texts(), QStringList{u"头像已修改，尚未保存。"_s});
     EXPECT_FALSE(e.isVisible());
     EXPECT_TRUE(s.program->browser().isVisible()) << "as the exit button: the browser comes back";
     EXPECT_TRUE(s.program->choiceWindow().isVisible());

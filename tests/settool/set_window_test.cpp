@@ -5,6 +5,7 @@
 #include "settool_fixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -292,6 +293,59 @@ TEST_F(SetToolFixture, RealMessagesBelongToTheWindowAndLeaveItOpen)
         EXPECT_EQ(driver.texts().first(), QString::fromUtf16(kNoSettingsFile));
         EXPECT_EQ(driver.texts().size(), 7);
         EXPECT_EQ(driver.texts().back(), QString::fromUtf16(kSaved));
+    });
+}
+
+}  // namespace
+}  // namespace kao::settool
+
+namespace kao::settool {
+namespace {
+
+using namespace testing;
+
+// A working Set.ini is not wiped by a save pressed before anything was read: the save asks, No
+// leaves the file byte for byte, Yes writes what the window shows; once the file has been read,
+// the save asks nothing.
+TEST_F(SetToolFixture, SaveBeforeReadingAsksBeforeItWritesEmptyPathsOverSetIni)
+{
+    kao::testing::InEventLoop([this] {
+        const QString game = MakeGameFolder(files_.path() + u"/game"_s);
+        const QByteArray working = ManualSettings(game, files_.path() + u"/EDATA000.13S"_s, game);
+        ASSERT_TRUE(WriteBytes(settingsPath(), working));
+        const auto settings = [this] {
+            QFile f(settingsPath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        platform::WidgetDialogs dialogs;
+        SettingsTool tool(home(), dialogs);
+        SetWindow window(tool);
+        window.show();
+        window.Start();
+        kao::testing::ModalDriver driver;
+
+        driver.click(QMessageBox::No);
+        QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(driver.done());
+        EXPECT_EQ(driver.texts(), QStringList{QString::fromUtf16(kUnreadSaveQuestion)});
+        EXPECT_EQ(settings(), working) << "No keeps the file";
+
+        driver.click(QMessageBox::Yes);
+        driver.pressKey(Qt::Key_Return);
+        QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(driver.done());
+        EXPECT_EQ(driver.texts().back(), QString::fromUtf16(kSaved));
+        EXPECT_TRUE(settings().contains("\r\nGAMEPATH=\r\n")) << "Yes writes the empty paths shown";
+
+        ASSERT_TRUE(WriteBytes(settingsPath(), working));
+        QTest::mouseClick(window.refreshButton(), Qt::LeftButton);
+        EXPECT_EQ(window.folderBox(0)->text(), game);
+        driver.pressKey(Qt::Key_Return);
+        QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(driver.done());
+        EXPECT_EQ(driver.texts().size(), 4) << "read first: saved without a question";
+        EXPECT_EQ(driver.texts().back(), QString::fromUtf16(kSaved));
+        EXPECT_TRUE(settings().contains(("\r\nGAMEPATH=" + game.toLocal8Bit() + "\r\n"))) << settings().toStdString();
     });
 }
 

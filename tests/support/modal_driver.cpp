@@ -65,6 +65,19 @@ void ModalDriver::chooseFile(const QString& path)
                       }});
 }
 
+void ModalDriver::meanwhile(std::function<void()> happen, Qt::Key key)
+{
+    steps_.push_back({false, [happen = std::move(happen), key](QWidget* box) {
+                          happen();
+                          QTest::keyClick(box, key);
+                      }});
+}
+
+bool ModalDriver::waitDone(const std::function<bool()>& idle)
+{
+    return QTest::qWaitFor([&] { return done() && (!idle || idle()); }, kHangMs);
+}
+
 QStringList ModalDriver::texts() const
 {
     QStringList texts;

@@ -18,6 +18,9 @@ class QTimer;
 
 namespace kao::testing {
 
+// What a window test waits for at most: only a hang takes this long.
+inline constexpr int kHangMs = 120000;
+
 // Runs a test's body inside the application's event loop, as a program runs: only there does Qt
 // end a program whose last window has closed.
 void InEventLoop(const std::function<void()>& body);
@@ -39,11 +42,17 @@ public:
     void click(QMessageBox::StandardButton button);
     // The next file dialog gets the path typed into its name box and Return.
     void chooseFile(const QString& path);
+    // While the next message box is shown, something else happens (another program runs); then
+    // the box is closed by a key.
+    void meanwhile(std::function<void()> happen, Qt::Key key);
 
     const std::vector<Met>& met() const { return met_; }
     QStringList texts() const;
     // Every step has been taken.
     bool done() const { return steps_.empty(); }
+    // Waits until every step has been taken and `idle` holds (no window still writing off its
+    // thread, whose boxes are yet to come); false when that takes a hang's time.
+    bool waitDone(const std::function<bool()>& idle = {});
 
 private:
     struct Step {

@@ -91,7 +91,8 @@ TEST(TextModelWithoutTables, LabelStaysSimplified)
 // "window/control(index)" of a caption, for messages.
 std::string Where(const Caption& c)
 {
-    std::string s = c.window == CaptionWindow::Browser ? "browser/" : c.window == CaptionWindow::Editor ? "editor/" : "packs/";
+    static const char* const kWindows[] = {"browser/", "editor/", "colour/", "cutting/", "changed/", "packs/"};
+    std::string s = kWindows[static_cast<int>(c.window)];
     s += c.control;
     if (c.index != kNotAnArray) s += "(" + std::to_string(c.index) + ")";
     return s;
@@ -146,6 +147,27 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"editor/Command1", "保存到选择CG库", "保存到選擇CG庫"},
         {"editor/Command6", "退          出", "退          出"},
         {"editor/Restore", "恢复原始头像", "恢復原始頭像"},
+        {"editor/Command11", "颜色调试", "顏色調試"},
+        {"colour/CkOpr(0)", "操作既所见", "操作既所見"},
+        {"colour/CkOpr(1)", "操作既所见", "操作既所見"},
+        {"colour/CkOpr(2)", "操作既所见", "操作既所見"},
+        {"colour/CKHD(0)", "灰度", "灰度"},
+        {"colour/CKHD(1)", "灰度", "灰度"},
+        {"colour/CKHD(2)", "灰度", "灰度"},
+        {"colour/Command2", "处理", "處理"},
+        {"colour/Command3", "处理", "處理"},
+        {"colour/Command4", "处理", "處理"},
+        {"colour/Command5", "确定", "確定"},
+        {"colour/Command1", "退出", "退出"},
+        {"cutting/Label1", "显示倍数", "顯示倍數"},
+        {"cutting/CmdPicBS", "显示", "顯示"},
+        {"cutting/MTAT(0)", "手动选择", "手動選擇"},
+        {"cutting/MTAT(1)", "固定选择", "固定選擇"},
+        {"cutting/cmdCutPic", "截取图片", "截取圖片"},
+        {"cutting/cmdOK", "确定", "確定"},
+        {"cutting/Command1", "取消", "取消"},
+        {"changed/Cmd_RestoreAll", "全部恢复", "全部恢復"},
+        {"changed/Cmd_Close", "关闭", "關閉"},
     };
     rows.insert(rows.end(), editor.begin(), editor.end());
     const std::vector<ExpectedCaption> packs = {

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 namespace kao::platform {
 namespace {
@@ -26,6 +29,7 @@ QMessageBox::StandardButtons ToQt(MessageButtons buttons)
     case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::SaveDiscardCancel: return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -37,6 +41,8 @@ MessageAnswer FromQt(int button, MessageButtons buttons)
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Save: return MessageAnswer::Save;
+    case QMessageBox::Discard: return MessageAnswer::Discard;
     default: return CautiousAnswer(buttons);  // closed by Escape or the frame
     }
 }
@@ -57,6 +63,12 @@ MessageAnswer WidgetDialogs::ShowMessage(QWidget* asking, const Message& message
 {
     const QString title = message.title.value_or(QGuiApplication::applicationDisplayName());
     QMessageBox box(ToQt(message.icon), title, message.text, ToQt(message.buttons), Owner(asking));
+    if (message.buttons == MessageButtons::SaveDiscardCancel) {
+        // The words of the question itself, whatever Qt's own translation calls these buttons.
+        box.button(QMessageBox::Save)->setText(u"保存"_s);
+        box.button(QMessageBox::Discard)->setText(u"放弃"_s);
+        box.button(QMessageBox::Cancel)->setText(u"取消"_s);
+    }
     return FromQt(box.exec(), message.buttons);
 }
 

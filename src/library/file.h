@@ -100,5 +100,9 @@ void SyncFolderOf(const std::string& path);
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
 Status RemoveFile(const std::string& path);
+// Removes the temporaries that writers ended before renaming (WriteTemporary's "<name>.XXXXXX.part")
+// of the files in `folder` whose names start with `prefix` (every file's when empty). Only for a
+// caller that holds what keeps every other writer of that folder out.
+void RemoveLeftoverTemporaries(const std::string& folder, const std::string& prefix = {});
 
 }  // namespace kao::library

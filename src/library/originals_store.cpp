@@ -152,6 +152,8 @@ void OriginalsStore::discardPending(const std::string& libraryPath, int cg) { (v
 
 Status OriginalsStore::resolvePending(const std::string& libraryPath)
 {
+    // Records a killed writer left half-written never got their name: no save stood on them.
+    RemoveLeftoverTemporaries(fileFolder(libraryPath) + kPendingSuffix);
     std::vector<int> cgs;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fileFolder(libraryPath) + kPendingSuffix, ec))

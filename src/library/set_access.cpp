@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include "library/file.h"
@@ -23,21 +22,7 @@ Error HalfWritten(const std::string& journal, const Error& why)
 
 // Journals that never got their name: a writer ended before renaming it into place, so before
 // writing any library byte.
-void RemoveUnnamedJournals(const std::string& journal)
-{
-    const std::string folder = FolderOf(journal);
-    const std::string prefix = NameOf(journal) + ".";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 5 && name.compare(name.size() - 5, 5, ".part") == 0)
-            stale.push_back(folder + "/" + name);
-    }
-    ::closedir(dir);
-    for (const std::string& path : stale) ::unlink(path.c_str());
-}
+void RemoveUnnamedJournals(const std::string& journal) { RemoveLeftoverTemporaries(FolderOf(journal), NameOf(journal) + "."); }
 
 }  // namespace
 

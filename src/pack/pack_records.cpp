@@ -213,11 +213,7 @@ Result<std::vector<PackRecord>> PackRecords::applied(const SetEntries& entries) 
 Status PackRecords::settle(const SetEntries& entries)
 {
     // Records that never got their name: a writer ended while writing them.
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) fs::remove(entry.path(), ec);
-    }
+    library::RemoveLeftoverTemporaries(folder_);
     for (const Found& f : list()) {
         const std::string p = path(f.sequence, f.suffix.c_str());
         if (f.suffix == kApplied) continue;

@@ -132,7 +132,7 @@ TEST(Packs, MadeFromChangedPortraitsAppliedToAFreshSetAndRemovedToTheLastByte)
         EXPECT_EQ(SetBytes(player.mainSet()), pristine) << "every byte as before";
         EXPECT_EQ(Tool({"pack", "list", "--home", player.home(), "--set", "main"}).out, "");
         EXPECT_EQ(Tool({"pack", "remove", "--home", player.home(), "--set", "main", "Spring"}).status, kExitFailure);
-        EXPECT_TRUE(player.leftovers().empty());
+        EXPECT_EQ(player.leftovers(), std::vector<std::string>{});
     }
 }
 
@@ -255,7 +255,7 @@ TEST(Packs, AnApplyKilledAtAnyMomentLeavesTheSetAsBeforeOrAsAfter)
         const Outcome removed = Tool({"pack", "remove", "--home", player.home(), "--set", "main", "Many"});
         ASSERT_EQ(removed.status, kExitOk) << removed.err;
         EXPECT_EQ(SetBytes(player.mainSet()), pristine);
-        EXPECT_TRUE(player.leftovers().empty());
+        EXPECT_EQ(player.leftovers(), std::vector<std::string>{});
     }
 }
 

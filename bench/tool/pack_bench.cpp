@@ -18,6 +18,7 @@
 #include "picture/picture_io.h"
 #include "platform/program_folder.h"
 #include "ratio_reporter.h"
+#include "tool/set_export.h"
 #include "tool/demo_portraits.h"
 #include "tool/set_batch.h"
 #include "tool/tool.h"
@@ -119,5 +120,5 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     TheDemo();
     return bench::RunWithRatios(argc, argv, {{"BM_ApplyPack", "BM_ImportSet100",
-                                              "pack apply of 100 raw portraits vs import-set of the same pictures", true}});
+                                              "pack apply of 100 raw portraits vs import-set of the same pictures"}});
 }

@@ -582,7 +582,7 @@ TEST(Writers, WriterStartedDuringALongExportSetWritesWhileTheExportGoesOn)
         {"write", "--home", home, "--set", "main", "--cg", std::to_string(kLast), files[0], files[1], files[2]},
         {{"KAO_LOCK_WAIT_MS=10000"}});
     const bool exportWentOn = running();
-    const ProcessResult exported = exporter.wait(180000);
+    const ProcessResult exported = exporter.wait(std::chrono::minutes(3));
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_TRUE(exportWentOn) << "the writer ended only after the export";
     ASSERT_EQ(exported.status, 0) << exported.err;

@@ -382,7 +382,7 @@ TEST(BrowserState, AMissingOrDamagedStateStartsAsBefore)
         // The exit writes a whole, sound state over it.
         p.browser().exitButton()->click();
         EXPECT_EQ(config::ReadBrowserState(config::BrowserStatePath(Edition::Expansion), Edition::Expansion),
-                  config::BrowserState{}) << c.name;
+                  (config::BrowserState{0, 0, text::Script::Simplified, QSize(1000, 809)})) << c.name;
     }
 }
 

@@ -85,6 +85,15 @@ TEST_F(BrowserOnThisScreen, OpensInsideWithItsControlsInReach)
     }
 }
 
+TEST_F(BrowserOnThisScreen, ASizeChosenOnALargerScreenIsFittedToThisOne)
+{
+    config::BrowserState state = b.shownState();
+    state.size = QSize(5000, 4000);
+    b.restoreShown(state);
+    EXPECT_TRUE(room.contains(OnScreen(&b)));
+    ExpectInReachAndWhole(b, "fitted");
+}
+
 TEST_F(BrowserOnThisScreen, AWindowAsLargeAsTheScreenScalesTheGridAtAWholeFactor)
 {
     b.setGeometry(room);

@@ -867,3 +867,22 @@ TEST(EditorPreview, ZoomShowsASlotInWholePixelsImportedOrAsTheGameShowsIt)
 
 }  // namespace
 }  // namespace kao::editor
+
+namespace kao::editor {
+namespace {
+
+TEST(EditorWindow, GrowsAroundItsControlsAndNeverBelowItsSize)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    EditorWindow& e = s.editor();
+    e.show();
+    e.resize(831, 440);
+    EXPECT_EQ(e.saveButton()->mapTo(&e, QPoint(0, 0)), QPoint(384 + 100, 256 + 50)) << "the controls together, centred";
+    EXPECT_EQ(e.slotView(0)->mapTo(&e, QPoint(0, 0)), QPoint(8 + 100, 8 + 50));
+    e.resize(400, 200);
+    EXPECT_EQ(e.size(), QSize(631, 340));
+}
+
+}  // namespace
+}  // namespace kao::editor

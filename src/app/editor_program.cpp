@@ -331,8 +331,8 @@ QString OptionValue(const QStringList& args, const QString& option)
 // --screenshot FILE renders the browser once its first page is drawn; --show picks another view
 // for the user guide: splash, preview (the browser with a portrait selected and another one
 // previewed), changed (the list of changed portraits of the main set), pack=FILE (the pack window
-// with a pack opened), editor, effect (the editor's preview of the save), zoom (its M slot at 4x
-// as the game shows it), colour, or cut=PICTURE.
+// with a pack opened), editor, effect (the editor's preview of the save of other pictures), zoom
+// (its M slot at 4x as the game shows it), colour, or cut=PICTURE.
 bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file, const QString& show)
 {
     constexpr int kCell = 9;
@@ -368,6 +368,10 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
         return e.grab().save(file);
     }
     if (show == u"effect"_s || show == u"zoom"_s) {
+        // A raw portrait's pictures imported into this compressed one: what the save would lose.
+        constexpr int kRawCg = 1300;
+        const auto pictures = program.model().readPortrait(kRawCg);
+        for (int i = 0; i < editor::kSlotCount; ++i) e.SetSlotPicture(i, pictures[i]);
         e.setPreviewShown(true);
         e.statusTick();
         if (show == u"effect"_s) return e.grab().save(file);

@@ -42,7 +42,8 @@ void EditorModel::fillSlot(int slot, const QImage& picture, const std::optional<
 QImage EditorModel::shownAfterSave(int slot) const
 {
     const QImage& display = slots_.display(slot);
-    if (!kinds_[slot] || display.isNull()) return display;
+    // A save leaves a size the user did not change byte for byte as it is.
+    if (!changed_[slot] || !kinds_[slot] || display.isNull()) return display;
     const auto size = static_cast<PortraitSize>(slot);
     const library::Picture shown = library::ShownAfterWrite(size, picture::PictureFromImage(display), *kinds_[slot]);
     return picture::ImageFromPixels(shown.width, shown.height, shown.pixels);

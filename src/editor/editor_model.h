@@ -75,7 +75,7 @@ public:
     Status importPicture(int slot, const QString& path);
     // The slot as the game will show it after a save: through the save's own encoder where the
     // entry is block-compressed, the S corners white. Nothing is written. The display picture
-    // where the entry could not be read.
+    // for a slot the save leaves alone (unchanged) and where the entry could not be read.
     QImage shownAfterSave(int slot) const;
 
     // Drops the unsaved work: every slot shows the portrait as the library holds it now.

@@ -784,7 +784,8 @@ TEST(EditorPreview, ShowsBytesForBytesWhatTheSaveWritesAndWritesNothing)
         QTest::mouseDClick(s.program->browser().grid(), Qt::LeftButton, {}, browser::CellRect(c.cg).center());
         EditorWindow& e = s.editor();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-        for (int i = 0; i < kSlotCount; ++i) e.SetSlotPicture(i, Grained(i));
+        // M stays as read: the save leaves it alone, and so does the preview.
+        for (int i : {0, 2}) e.SetSlotPicture(i, Grained(i));
         std::array<QByteArray, kSlotCount> files;
         for (int i = 0; i < kSlotCount; ++i) files[i] = FileBytes(inst.library(LibrarySet::Main, static_cast<PortraitSize>(i)));
 
@@ -807,6 +808,8 @@ TEST(EditorPreview, ShowsBytesForBytesWhatTheSaveWritesAndWritesNothing)
                         << a->objectName().toStdString() << " over " << described->objectName().toStdString();
         // A raw entry keeps L and M exactly; S loses its corners either way, blocks lose detail.
         EXPECT_EQ(e.psnrLabel(0)->text().endsWith(u"dB"_s), c.block) << e.psnrLabel(0)->text().toStdString();
+        EXPECT_EQ(e.psnrLabel(1)->text(), u"M 无损"_s);
+        EXPECT_EQ(previews[1], e.slotPictures().display(1).convertToFormat(QImage::Format_RGB32));
         EXPECT_TRUE(e.psnrLabel(2)->text().endsWith(u"dB"_s));
         // S's masked corner: white, or as near it as the corner block's colours come.
         EXPECT_GE(qMin(qMin(previews[2].pixelColor(0, 0).red(), previews[2].pixelColor(0, 0).green()), previews[2].pixelColor(0, 0).blue()),

@@ -16,12 +16,11 @@ QSize ClientRoom(const QWidget& window)
     if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     const QSize available = screen->availableGeometry().size();
     // A shown window knows its frame; before that, a title bar and two borders are a fair guess.
-    const QSize frame = window.isVisible() ? window.frameGeometry().size() - window.size() : QSize();
-    const int border = window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &window);
-    const QSize allowance = window.isVisible() && !frame.isEmpty()
-                                ? frame
-                                : QSize(2 * border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window) + 2 * border);
-    return available - allowance;
+    const QSize frame = window.isVisible() ? window.frameGeometry().size() - window.size() : QSize(0, 0);
+    if (!frame.isNull()) return available - frame;
+    const QStyle* style = window.style();
+    const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &window);
+    return available - QSize(2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window) + 2 * border);
 }
 
 QSize FittedSize(const QWidget& window, QSize wanted)

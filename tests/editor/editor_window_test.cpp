@@ -868,12 +868,6 @@ TEST(EditorPreview, ZoomShowsASlotInWholePixelsImportedOrAsTheGameShowsIt)
     EXPECT_EQ(zoom->drawn().size(), QSize(60, 60) * ZoomWindow::kScales[2]);
 }
 
-}  // namespace
-}  // namespace kao::editor
-
-namespace kao::editor {
-namespace {
-
 TEST(EditorWindow, GrowsAroundItsControlsAndNeverBelowItsSize)
 {
     TestInstallation inst(40, 40);

@@ -231,7 +231,7 @@ void EditorWindow::setPreviewShown(bool on)
 void EditorWindow::zoomSlot(int slot)
 {
     zoomedSlot_ = slot;
-    zoom_->setWindowTitle(inScript(u"放大查看 "_s + kSizeLetters[slot]));
+    titleZoom();
     zoom_->show();
     zoom_->raise();
     showSlots();
@@ -455,7 +455,10 @@ void EditorWindow::switchScript(text::Script script)
 {
     platform::ApplyCaptions(*this, text::CaptionWindow::Editor, model_.edition(), script);
     setScript(script);
+    titleZoom();
 }
+
+void EditorWindow::titleZoom() { zoom_->setWindowTitle(inScript(u"放大查看 "_s + kSizeLetters[zoomedSlot_])); }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {

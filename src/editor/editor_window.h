@@ -150,6 +150,8 @@ private:
     // Leaves without asking.
     void hideEditor();
     QString inScript(const QString& simplified) const;
+    // The zoom window's title: the slot it shows, in the script shown.
+    void titleZoom();
 
     EditorModel& model_;
     EditorHost& host_;

@@ -8,7 +8,15 @@ out="$top/docs/images"
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export QT_QPA_PLATFORM=offscreen
+# Offscreen, on a screen given by size: the windows open at their described sizes where the
+# screen has room, so the guide's pictures are taken on one that has it.
+screen() {
+  printf '{ "screens": [ { "name": "%s", "x": 0, "y": 0, "width": %d, "height": %d, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }\n' \
+    "$1x$2" "$1" "$2" >"$tmp/screen-$1x$2.json"
+  echo "offscreen:configfile=$tmp/screen-$1x$2.json"
+}
+QT_QPA_PLATFORM=$(screen 1920 1200)
+export QT_QPA_PLATFORM
 
 "$build/apps/kaotool" demo "$tmp/demo" >/dev/null
 editor=("$build/apps/kaoeditpk" --home "$tmp/demo")
@@ -20,7 +28,15 @@ done
 "$build/apps/kaotool" write --home "$tmp/demo" --set main --cg 5 "$tmp/changed_l.png" "$tmp/changed_M.png" \
   "$tmp/changed_s.png" >/dev/null
 "${editor[@]}" --screenshot "$out/browser.png" --show preview
+# The browser on a small screen (1280 x 720, as 1920 x 1080 at 150 %) and, left at a large size
+# the last time, on a large one: the grid at twice its size.
+QT_QPA_PLATFORM=$(screen 1280 720) "${editor[@]}" --screenshot "$out/browser-small.png" --show preview
+printf 'category=0\npage=0\nscript=gb\nwidth=2000\nheight=1569\n' >"$tmp/demo/kaoedit-browser-pk.ini"
+QT_QPA_PLATFORM=$(screen 2560 1600) "${editor[@]}" --screenshot "$out/browser-large.png" --show preview
+rm "$tmp/demo/kaoedit-browser-pk.ini"
 "${editor[@]}" --screenshot "$out/editor.png" --show editor
+"${editor[@]}" --screenshot "$out/effect.png" --show effect
+"${editor[@]}" --screenshot "$out/zoom.png" --show zoom
 "${editor[@]}" --screenshot "$out/colour.png" --show colour
 "$build/apps/kaotool" export "$tmp/demo/game/grp/KAO_l.V13" 33 "$tmp/photo.png" >/dev/null
 "${editor[@]}" --screenshot "$out/cutting.png" --show "cut=$tmp/photo.png"

@@ -24,6 +24,7 @@
 #include "editor/colour_window.h"
 #include "editor/editor_model.h"
 #include "editor/editor_window.h"
+#include "editor/zoom_window.h"
 #include "editor/library_presence.h"
 #include "pack/pack_session.h"
 #include "picture/artwork.h"
@@ -330,7 +331,8 @@ QString OptionValue(const QStringList& args, const QString& option)
 // --screenshot FILE renders the browser once its first page is drawn; --show picks another view
 // for the user guide: splash, preview (the browser with a portrait selected and another one
 // previewed), changed (the list of changed portraits of the main set), pack=FILE (the pack window
-// with a pack opened), editor, colour, or cut=PICTURE.
+// with a pack opened), editor, effect (the editor's preview of the save of other pictures), zoom
+// (its M slot at 4x as the game shows it), colour, or cut=PICTURE.
 bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file, const QString& show)
 {
     constexpr int kCell = 9;
@@ -342,7 +344,9 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
         QImage shot = b.grab().toImage();
         emit b.grid()->cellHovered(kCell);
         QPainter p(&shot);
-        p.drawPixmap(browser::CellRect(kCell).center() + QPoint(2, 26), b.preview()->grab());
+        // Where the pointer would be over the cell's middle, at the grid's scale.
+        const QPoint pointer = b.grid()->mapTo(&b, browser::CellRect(kCell).center() * b.grid()->scale());
+        p.drawPixmap(pointer + QPoint(2, 2), b.preview()->grab());
         p.end();
         return shot.save(file);
     }
@@ -362,6 +366,17 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
     if (show == u"editor"_s) {
         e.statusTick();
         return e.grab().save(file);
+    }
+    if (show == u"effect"_s || show == u"zoom"_s) {
+        // A raw portrait's pictures imported into this compressed one: what the save would lose.
+        constexpr int kRawCg = 1300;
+        const auto pictures = program.model().readPortrait(kRawCg);
+        for (int i = 0; i < editor::kSlotCount; ++i) e.SetSlotPicture(i, pictures[i]);
+        e.setPreviewShown(true);
+        e.statusTick();
+        if (show == u"effect"_s) return e.grab().save(file);
+        e.zoomSlot(1);
+        return e.zoomWindow()->grab().save(file);
     }
     if (show == u"colour"_s) {
         editor::ColourWindow* colour = editor::OpenColourWindow(e, &e);

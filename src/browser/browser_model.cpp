@@ -134,7 +134,7 @@ std::optional<int> BrowserModel::cellCg(int cell) const
     return cells_[cell].cg;
 }
 
-std::array<QImage, 3> BrowserModel::readPortrait(int cg, std::array<std::optional<library::EntryFingerprint>, 3>* fingerprints)
+std::array<QImage, 3> BrowserModel::readPortrait(int cg, portraits::OpenedPortrait* opened)
 {
     std::array<QImage, 3> pictures;
     const auto lock = portraits::LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)});
@@ -142,10 +142,12 @@ std::array<QImage, 3> BrowserModel::readPortrait(int cg, std::array<std::optiona
     for (int s = 0; s < 3; ++s) {
         const auto size = static_cast<PortraitSize>(s);
         if (!reader_.open(path(size))) continue;
-        pictures[s] = reader_.read(cg);
-        if (!fingerprints) continue;
+        library::PayloadKind kind = library::PayloadKind::Raw;
+        pictures[s] = reader_.read(cg, &kind);
+        if (!opened) continue;
+        if (!pictures[s].isNull()) opened->kinds[s] = kind;
         auto fingerprint = reader_.fingerprint(cg, size);
-        (*fingerprints)[s] = fingerprint ? std::optional(*fingerprint) : std::nullopt;
+        opened->fingerprints[s] = fingerprint ? std::optional(*fingerprint) : std::nullopt;
     }
     return pictures;
 }
@@ -178,7 +180,7 @@ std::optional<portraits::OpenedPortrait> BrowserModel::press(int cell)
     selectedPortrait_ = *cg;
     selectedSet_ = currentSet();
     portraits::OpenedPortrait p;
-    p.pictures = readPortrait(*cg, &p.fingerprints);
+    p.pictures = readPortrait(*cg, &p);
     p.name = QString::fromStdString(std::string(text::CellName(names_, currentCategory_, *cg)));
     p.set = currentSet();
     p.cg = *cg;

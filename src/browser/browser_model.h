@@ -92,8 +92,8 @@ public:
     bool reloading() const { return reloading_; }
 
     // The three sizes of a CG of the current set: L, M, S read in that order; with what each entry
-    // held then, when asked.
-    std::array<QImage, 3> readPortrait(int cg, std::array<std::optional<library::EntryFingerprint>, 3>* fingerprints = nullptr);
+    // held then and how it holds its pixels, when asked.
+    std::array<QImage, 3> readPortrait(int cg, portraits::OpenedPortrait* opened = nullptr);
     // Press on a cell: selects it and gives what the editor opens; nothing for an empty cell.
     std::optional<portraits::OpenedPortrait> press(int cell);
     int selectedPortrait() const { return selectedPortrait_; }

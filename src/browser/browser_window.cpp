@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 
 #include <utility>
@@ -21,6 +24,7 @@
 #include "game/edition_profile.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/screen_fit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +34,16 @@ namespace {
 // The preview follows the pointer once a frame: a faster timer only burns time.
 constexpr int kPreviewFollowMs = 16;
 constexpr int kDockMs = 500;
+
+// The described client area: the grid between the top row (24 high) and the path label's band.
+constexpr QSize kDescribedSize{1000, 809};
+constexpr int kGridTop = 24;
+constexpr int kBelowGrid = 25;
+constexpr int kPathHeight = 17;
+// The bottom row's top, 40 pixels above the grid's bottom edge, and the buttons' lefts.
+constexpr int kBottomRowAboveGridEnd = 40;
+// Below this the grid shows too little to choose from.
+constexpr int kMinimumHeight = 400;
 
 using platform::ControlName;
 using platform::MakeControl;
@@ -58,7 +72,8 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
 {
     setObjectName(u"Form_CGBR"_s);
     setWindowTitle(BrowserCaption(model.edition()));
-    setFixedSize(1000, 809);
+    // The top row needs the described width; any screen the program supports has it.
+    setMinimumSize(kDescribedSize.width(), kMinimumHeight);
 
     categoryList_ = MakeControl<QComboBox>(this, u"Com_CG"_s, {0, 0, 177, 24});
     for (const game::CategoryRow& row : model.categories()) categoryList_->addItem(U(row.label));
@@ -89,7 +104,15 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     scriptButtons_[0]->setChecked(true);
     for (QRadioButton* b : scriptButtons_) connect(b, &QRadioButton::clicked, this, &BrowserWindow::switchScript);
 
-    grid_ = MakeControl<PortraitGrid>(this, u"Picture1"_s, {0, 24, 1000, 760});
+    // A window lower than the grid scrolls it; the bottom row stays at the bottom of what is in view.
+    gridArea_ = MakeControl<QScrollArea>(this, u"GridArea"_s, {0, kGridTop, kGridSize.width(), kGridSize.height()});
+    gridArea_->setFrameShape(QFrame::NoFrame);
+    gridArea_->setAlignment(Qt::AlignCenter);
+    // Only background lies right of the last column: no horizontal bar for a vertical one's width.
+    gridArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_ = new PortraitGrid;
+    grid_->setObjectName(u"Picture1"_s);
+    gridArea_->setWidget(grid_);
     connect(grid_, &PortraitGrid::cellHovered, this, &BrowserWindow::hoverCell);
     connect(grid_, &PortraitGrid::backgroundHovered, this, &BrowserWindow::hidePreview);
     connect(grid_, &PortraitGrid::cellPressed, this, &BrowserWindow::pressCell);
@@ -100,20 +123,21 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     // The arrow keys work from the start, before anything has been clicked.
     grid_->setFocus();
 
-    // The bottom row (client y 744) stands inside the grid container, which starts at y 24.
-    settingsButton_ = MakeControl<QPushButton>(grid_, u"Command2"_s, {624, 720, 97, 25}, u"配置SET.INI"_s);
+    // The bottom row: at client y 744 at the described size, over the grid; layOut() keeps it there.
+    settingsButton_ = MakeControl<QPushButton>(this, u"Command2"_s, {624, 744, 97, 25}, u"配置SET.INI"_s);
     connect(settingsButton_, &QPushButton::clicked, this, &BrowserWindow::settingsToolRequested);
-    editButton_ = MakeControl<QPushButton>(grid_, u"Cmd_Change"_s, {744, 720, 97, 25}, u"编辑头像"_s);
+    editButton_ = MakeControl<QPushButton>(this, u"Cmd_Change"_s, {744, 744, 97, 25}, u"编辑头像"_s);
     editButton_->setEnabled(false);
     connect(editButton_, &QPushButton::clicked, this, &BrowserWindow::edit);
-    exitButton_ = MakeControl<QPushButton>(grid_, u"PushButton1"_s, {864, 720, 97, 25}, u"退出"_s);
+    exitButton_ = MakeControl<QPushButton>(this, u"PushButton1"_s, {864, 744, 97, 25}, u"退出"_s);
     // The list of changed portraits: in the bottom row, left of the settings button at the row's spacing.
-    changedButton_ = MakeControl<QPushButton>(grid_, u"Cmd_Changed"_s, {504, 720, 97, 25}, u"已修改头像"_s);
+    changedButton_ = MakeControl<QPushButton>(this, u"Cmd_Changed"_s, {504, 744, 97, 25}, u"已修改头像"_s);
     connect(changedButton_, &QPushButton::clicked, this, [this] { emit changedListRequested(model_.currentSet()); });
     // Portrait packs: the next place left in the bottom row, at the row's spacing.
-    packsButton_ = MakeControl<QPushButton>(grid_, u"Cmd_Packs"_s, {384, 720, 97, 25}, u"头像包…"_s);
+    packsButton_ = MakeControl<QPushButton>(this, u"Cmd_Packs"_s, {384, 744, 97, 25}, u"头像包…"_s);
     connect(packsButton_, &QPushButton::clicked, this, [this] { emit packWindowRequested(model_.currentSet()); });
     connect(exitButton_, &QPushButton::clicked, this, &BrowserWindow::exitRequested);
+    for (QPushButton* b : {packsButton_, changedButton_, settingsButton_, editButton_, exitButton_}) bottomRow_.emplace_back(b, b->x());
 
     pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17}, u"-"_s);
 
@@ -130,6 +154,37 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
 
     watch_ = new LibraryWatch(this);
     connect(watch_, &LibraryWatch::changed, this, &BrowserWindow::followLibraryChange);
+    openAtSize(std::nullopt);
+}
+
+void BrowserWindow::openAtSize(std::optional<QSize> chosen)
+{
+    resize(platform::FittedSize(*this, chosen.value_or(kDescribedSize)));
+    layOut();
+}
+
+void BrowserWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void BrowserWindow::layOut()
+{
+    const QRect area(0, kGridTop, width(), height() - kGridTop - kBelowGrid);
+    gridArea_->setGeometry(area);
+    grid_->setScale(GridScale(area.size()));
+    // The part of the grid in view: all of it, centred, where the area is larger; the area less
+    // the vertical scroll bar where the grid is higher.
+    const QSize g = grid_->size();
+    const int bar = g.height() > area.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, gridArea_) : 0;
+    const int viewWidth = area.width() - bar;
+    const int right = area.left() + (g.width() < viewWidth ? (viewWidth - g.width()) / 2 + g.width() : viewWidth);
+    const int bottom = area.top() + (g.height() < area.height() ? (area.height() - g.height()) / 2 + g.height() : area.height());
+    // Each button keeps its described distance from the bottom right corner of that part.
+    for (const auto& [button, describedLeft] : bottomRow_)
+        button->move(right - kGridSize.width() + describedLeft, bottom - kBottomRowAboveGridEnd);
+    pathLabel_->setGeometry(0, height() - kPathHeight, width(), kPathHeight);
 }
 
 void BrowserWindow::watchLibraries(const config::PathSet& paths) { watch_->watch(paths); }
@@ -169,11 +224,12 @@ void BrowserWindow::restoreShown(const config::BrowserState& state)
     }
     selectCategory(state.category);
     if (state.page != model_.currentPage()) showPage(state.page);
+    openAtSize(state.size);
 }
 
 config::BrowserState BrowserWindow::shownState() const
 {
-    return {model_.currentCategory(), model_.currentPage(), selectedScript()};
+    return {model_.currentCategory(), model_.currentPage(), selectedScript(), size()};
 }
 
 void BrowserWindow::showCategory(int index)
@@ -322,6 +378,12 @@ void BrowserWindow::pressCell(int cell)
         if (portraits::PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
         editButton_->setEnabled(true);
         grid_->setSelection(cell);
+        // In a window lower than the grid, the selected cell and its name scroll into view,
+        // clear of the bottom row.
+        const int scale = grid_->scale();
+        const QRect r = CellRect(cell);
+        gridArea_->ensureVisible(r.center().x() * scale, r.center().y() * scale, r.width() * scale / 2,
+                                 (r.height() / 2 + kBottomRowAboveGridEnd) * scale);
     });
 }
 
@@ -413,8 +475,9 @@ void BrowserWindow::applyScript(text::Script script)
 void BrowserWindow::dockChoiceWindow()
 {
     if (!choiceWindow_) return;
-    const QRect browser = frameGeometry();
-    choiceWindow_->move(browser.left() - choiceWindow_->frameGeometry().width(), browser.top());
+    const QScreen* on = screen();
+    const QRect room = on ? on->availableGeometry() : QRect(QPoint(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    choiceWindow_->move(platform::PlaceBeside(frameGeometry(), choiceWindow_->frameGeometry().size(), room));
 }
 
 void BrowserWindow::closeEvent(QCloseEvent* event)

@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "browser/browser_model.h"
 #include "portraits/portrait_editor.h"
@@ -19,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTimer;
 
 namespace kao::browser {
@@ -79,8 +82,12 @@ public:
     PreviewWindow* preview() const { return preview_; }
     bool previewShown() const { return previewShown_; }
 
-    // Docks the choice window: its right edge on the browser's left edge, tops level.
+    // Docks the choice window: its right edge on the browser's left edge, tops level; on the
+    // browser's right, or inside the screen, where the screen has no room on the left.
     void dockChoiceWindow();
+    // The window at a size the user chose before, or at its described size, each shrunk to fit
+    // the screen.
+    void openAtSize(std::optional<QSize> chosen);
     // The pointer crossed the background: the preview goes, and the next cell shows its own.
     void hidePreview();
     // A category change, a double click or the editor put the preview away without re-arming it:
@@ -98,10 +105,14 @@ signals:
     void scriptSwitched(text::Script script);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The grid at the largest whole scale that fits, the rows of controls at the edges of what
+    // is in view of it.
+    void layOut();
     void showCategory(int index);
     // The list's activation: the entry shown already is shown again, from page ①.
     void categoryActivated(int index);
@@ -141,6 +152,7 @@ private:
     QPushButton* searchButton_;
     QGroupBox* scriptFrame_;
     std::array<QRadioButton*, 2> scriptButtons_{};
+    QScrollArea* gridArea_;
     PortraitGrid* grid_;
     QPushButton* exitButton_;
     QPushButton* settingsButton_;
@@ -148,6 +160,8 @@ private:
     QPushButton* changedButton_;
     QPushButton* packsButton_;
     QLabel* pathLabel_;
+    // The bottom row's buttons with their described lefts.
+    std::vector<std::pair<QPushButton*, int>> bottomRow_;
     QString pathText_ = QStringLiteral("-");
     PreviewWindow* preview_;
     std::optional<int> previewCell_;  // the cell the preview shows

@@ -7,6 +7,9 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+
 #include "picture/artwork.h"
 #include "text/qstring_text.h"
 
@@ -37,6 +40,11 @@ QRect HighlightRect(int cell)
 }
 
 QRect SelectionRect(int cell) { return CellRect(cell).adjusted(1, 1, -1, -1); }
+
+int GridScale(QSize room)
+{
+    return std::max(1, std::min(room.width() / kGridSize.width(), room.height() / kGridSize.height()));
+}
 
 namespace {
 
@@ -82,7 +90,7 @@ QString MarkTip(CellMark mark, text::Script script) { return InScript(kMarkTexts
 
 PortraitGrid::PortraitGrid(QWidget* parent) : QWidget(parent), background_(picture::BrowserBackground())
 {
-    setFixedSize(1000, 760);
+    setFixedSize(kGridSize);
     setMouseTracking(true);
     // A press on a cell, or Tab, gives the grid the keys that move the selection.
     setFocusPolicy(Qt::StrongFocus);
@@ -94,6 +102,19 @@ void PortraitGrid::setScript(text::Script script)
     script_ = script;
     for (int m = 0; m < kCellMarkCount; ++m) markPictures_[m] = MarkPicture(static_cast<CellMark>(m), script);
     update();
+}
+
+void PortraitGrid::setScale(int scale)
+{
+    if (scale == scale_) return;
+    scale_ = scale;
+    setFixedSize(kGridSize * scale);
+    update();
+}
+
+QPoint PortraitGrid::unscaled(const QPointF& pos) const
+{
+    return {static_cast<int>(std::floor(pos.x() / scale_)), static_cast<int>(std::floor(pos.y() / scale_))};
 }
 
 void PortraitGrid::setCells(const std::array<GridCell, game::kCellCount>& cells)
@@ -148,6 +169,8 @@ int PortraitGrid::CellAt(const QPoint& pos)
 void PortraitGrid::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // Without smooth pixmap transform the pictures scale by nearest neighbour: whole pixels.
+    p.scale(scale_, scale_);
     p.drawImage(0, 0, background_);
     p.setFont(picture::ChineseFont(u"SimSun"_s, 10.5, true));
     p.setPen(QColor(255, 255, 0));
@@ -174,8 +197,9 @@ bool PortraitGrid::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
-    if (const auto mark = markAt(help->pos())) {
-        QToolTip::showText(help->globalPos(), MarkTip(mark->first, script_), this, mark->second);
+    if (const auto mark = markAt(unscaled(help->pos()))) {
+        const QRect r = mark->second;
+        QToolTip::showText(help->globalPos(), MarkTip(mark->first, script_), this, {r.topLeft() * scale_, r.size() * scale_});
     } else {
         QToolTip::hideText();
         event->ignore();
@@ -198,7 +222,7 @@ void PortraitGrid::keyPressEvent(QKeyEvent* event)
 
 void PortraitGrid::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = unscaled(event->position());
     const int cell = CellAt(pos);
     if (cell >= 0) {
         emit cellHovered(cell);
@@ -213,13 +237,13 @@ void PortraitGrid::mouseMoveEvent(QMouseEvent* event)
 
 void PortraitGrid::mousePressEvent(QMouseEvent* event)
 {
-    const int cell = CellAt(event->position().toPoint());
+    const int cell = CellAt(unscaled(event->position()));
     if (cell >= 0) emit cellPressed(cell);
 }
 
 void PortraitGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const int cell = CellAt(event->position().toPoint());
+    const int cell = CellAt(unscaled(event->position()));
     if (cell >= 0) emit cellDoubleClicked(cell);
 }
 

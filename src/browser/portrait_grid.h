@@ -23,6 +23,12 @@ QRect LabelRect(int cell);      // under the cell, 16 px to its right
 QRect HighlightRect(int cell);  // 101 x 126, 3 px above and left of the cell
 QRect SelectionRect(int cell);  // the cell's own edge, inside the highlight frame
 
+// The grid at its described size; a larger window draws it at a whole multiple of this.
+inline constexpr QSize kGridSize{1000, 760};
+// The largest whole factor at which the grid fits `room`, and 1 where even 1 does not fit:
+// portraits are never drawn smaller than their pixels, nor blurred between whole factors.
+int GridScale(QSize room);
+
 // The marks of a cell, drawn side by side from its top right corner in this order.
 enum class CellMark { Compressed, Changed, Unreadable };
 inline constexpr int kCellMarkCount = 3;
@@ -52,7 +58,10 @@ public:
     void setScript(text::Script script);
     // The marks a cell shows, in drawing order.
     std::vector<CellMark> marksOf(int cell) const;
-    // The cell under a point, or -1.
+    // Draws everything (portraits, names, marks, frames) at a whole factor, nearest neighbour.
+    void setScale(int scale);
+    int scale() const { return scale_; }
+    // The cell under a point of the grid at its described size, or -1.
     static int CellAt(const QPoint& pos);
 
 signals:
@@ -79,6 +88,8 @@ protected:
 private:
     // The mark under a point and where it is drawn.
     std::optional<std::pair<CellMark, QRect>> markAt(const QPoint& pos) const;
+    // A point of the widget in the grid's described coordinates.
+    QPoint unscaled(const QPointF& pos) const;
 
     QImage background_;
     std::array<QImage, game::kCellCount> pictures_;
@@ -90,6 +101,7 @@ private:
     text::Script script_ = text::Script::Simplified;
     int highlight_ = kNoHighlight;
     int selection_ = kNoSelection;
+    int scale_ = 1;
 };
 
 }  // namespace kao::browser

@@ -15,6 +15,8 @@ namespace {
 constexpr QByteArrayView kCategoryKey = "category";
 constexpr QByteArrayView kPageKey = "page";
 constexpr QByteArrayView kScriptKey = "script";
+constexpr QByteArrayView kWidthKey = "width";
+constexpr QByteArrayView kHeightKey = "height";
 constexpr QByteArrayView kSimplified = "gb";
 constexpr QByteArrayView kTraditional = "big5";
 
@@ -45,13 +47,17 @@ QByteArray BrowserStateBytes(const BrowserState& state)
     bytes += kPageKey.toByteArray() + '=' + QByteArray::number(state.page) + '\n';
     bytes += kScriptKey.toByteArray() + '=' +
              (state.script == text::Script::Traditional ? kTraditional : kSimplified).toByteArray() + '\n';
+    if (state.size) {
+        bytes += kWidthKey.toByteArray() + '=' + QByteArray::number(state.size->width()) + '\n';
+        bytes += kHeightKey.toByteArray() + '=' + QByteArray::number(state.size->height()) + '\n';
+    }
     return bytes;
 }
 
 std::optional<BrowserState> ParseBrowserState(QByteArrayView bytes, Edition edition)
 {
     if (bytes.size() > kMaxBrowserStateBytes) return std::nullopt;
-    std::optional<int> category, page;
+    std::optional<int> category, page, width, height;
     std::optional<text::Script> script;
     for (QByteArrayView line : QByteArray::fromRawData(bytes.data(), bytes.size()).split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
@@ -63,6 +69,10 @@ std::optional<BrowserState> ParseBrowserState(QByteArrayView bytes, Edition edit
             if (!(category = Number(value))) return std::nullopt;
         } else if (key == kPageKey) {
             if (!(page = Number(value))) return std::nullopt;
+        } else if (key == kWidthKey) {
+            if (!(width = Number(value))) return std::nullopt;
+        } else if (key == kHeightKey) {
+            if (!(height = Number(value))) return std::nullopt;
         } else if (key == kScriptKey) {
             if (value == kSimplified) script = text::Script::Simplified;
             else if (value == kTraditional) script = text::Script::Traditional;
@@ -72,7 +82,10 @@ std::optional<BrowserState> ParseBrowserState(QByteArrayView bytes, Edition edit
     if (!category || !page || !script) return std::nullopt;
     const auto row = game::CategoryAt(edition, *category);
     if (!row || *page >= game::PageCount(*row)) return std::nullopt;
-    return BrowserState{*category, *page, *script};
+    // A size is whole only with both of its halves; the window fits it to the screen.
+    std::optional<QSize> size;
+    if (width && height && *width > 0 && *height > 0) size = QSize(*width, *height);
+    return BrowserState{*category, *page, *script, size};
 }
 
 std::optional<BrowserState> ReadBrowserState(const QString& path, Edition edition)

@@ -1,11 +1,12 @@
 #pragma once
-// What the browser showed when the editor program ended, per edition: the category, its page and
-// the script, shown again at the next start. A small text file in the program folder, one
+// What the browser showed when the editor program ended, per edition: the category, its page,
+// the script and the window's size, shown again at the next start. A small text file in the program folder, one
 // key=value line each, written whole; a file that is missing, damaged or from a table it no
 // longer fits is not used, and the start is the plain one.
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,8 @@ struct BrowserState {
     int category = 0;
     int page = 0;
     text::Script script = text::Script::Simplified;
+    // The browser's size as the user left it; files from before it was kept have none.
+    std::optional<QSize> size;
 
     friend bool operator==(const BrowserState&, const BrowserState&) = default;
 };

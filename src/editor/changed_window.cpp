@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/widgets/captions.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/screen_fit.h"
 #include "platform/widgets/waiting_strip.h"
 #include "text/qstring_text.h"
 
@@ -40,14 +41,15 @@ QTableWidgetItem* Item(const QString& text)
 }  // namespace
 
 ChangedWindow::ChangedWindow(ChangedPortraits& model, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint), model_(model)
+    : QWidget(parent, Qt::Tool), model_(model)
 {
     setObjectName(u"Form_Changed"_s);
     setWindowTitle(u"已修改头像"_s);
-    setFixedSize(376, 420);
+    // The controls stand at their described places on a page the window centres when it grows.
+    QWidget* page = platform::MakeDescribedPage(this, {376, 420});
 
-    summary_ = MakeControl<QLabel>(this, u"LB_Changed"_s, {8, 8, 360, 17});
-    table_ = MakeControl<QTableWidget>(this, u"List_Changed"_s, {8, 32, 360, 340}, 0, int(kColumnCount));
+    summary_ = MakeControl<QLabel>(page, u"LB_Changed"_s, {8, 8, 360, 17});
+    table_ = MakeControl<QTableWidget>(page, u"List_Changed"_s, {8, 32, 360, 340}, 0, int(kColumnCount));
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -56,14 +58,14 @@ ChangedWindow::ChangedWindow(ChangedPortraits& model, QWidget* parent)
     table_->setColumnWidth(kStateColumn, 70);
     table_->horizontalHeader()->setStretchLastSection(true);
 
-    restoreAllButton_ = MakeControl<QPushButton>(this, u"Cmd_RestoreAll"_s, {152, 384, 97, 25}, u"全部恢复"_s);
-    closeButton_ = MakeControl<QPushButton>(this, u"Cmd_Close"_s, {271, 384, 97, 25}, u"关闭"_s);
+    restoreAllButton_ = MakeControl<QPushButton>(page, u"Cmd_RestoreAll"_s, {152, 384, 97, 25}, u"全部恢复"_s);
+    closeButton_ = MakeControl<QPushButton>(page, u"Cmd_Close"_s, {271, 384, 97, 25}, u"关闭"_s);
     connect(restoreAllButton_, &QPushButton::clicked, this, &ChangedWindow::restoreAll);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
     platform::ClickOnEscape(closeButton_);
 
     task_ = new LockedTask(this);
-    waiting_ = new platform::WaitingStrip(this, {8, 380, 360, 33});
+    waiting_ = new platform::WaitingStrip(page, {8, 380, 360, 33});
     connect(task_, &LockedTask::waiting, this,
             [this] { waiting_->begin(inScript(QString::fromUtf16(kWaitingText)), inScript(u"取消"_s)); });
     connect(waiting_, &platform::WaitingStrip::cancelRequested, task_, &LockedTask::cancel);

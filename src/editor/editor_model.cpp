@@ -4,6 +4,8 @@
 
 #include "editor/slot_import.h"
 #include "editor/portrait_save.h"
+#include "library/portrait_grid.h"
+#include "picture/picture_io.h"
 #include "platform/file_system.h"
 #include "text/qstring_text.h"
 
@@ -20,19 +22,31 @@ EditorModel::EditorModel(Edition edition, const config::PathSet& paths, portrait
 void EditorModel::open(const portraits::OpenedPortrait& portrait)
 {
     if (!(modified() && holds(portrait.set, portrait.cg)))
-        for (int i = 0; i < kSlotCount; ++i) fillSlot(i, portrait.pictures[i], portrait.fingerprints[i]);
+        for (int i = 0; i < kSlotCount; ++i) fillSlot(i, portrait.pictures[i], portrait.fingerprints[i], portrait.kinds[i]);
     name_ = portrait.name;
     set_ = portrait.set;
     cg_ = portrait.cg;
     category_ = portrait.category;
 }
 
-void EditorModel::fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint)
+void EditorModel::fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint,
+                           std::optional<library::PayloadKind> kind)
 {
     slots_.SetSlotPicture(slot, picture);
     read_[slot] = slots_.display(slot);
     changed_[slot] = false;
     fingerprints_[slot] = fingerprint;
+    kinds_[slot] = kind;
+}
+
+QImage EditorModel::shownAfterSave(int slot) const
+{
+    const QImage& display = slots_.display(slot);
+    // A save leaves a size the user did not change byte for byte as it is.
+    if (!changed_[slot] || !kinds_[slot] || display.isNull()) return display;
+    const auto size = static_cast<PortraitSize>(slot);
+    const library::Picture shown = library::ShownAfterWrite(size, picture::PictureFromImage(display), *kinds_[slot]);
+    return picture::ImageFromPixels(shown.width, shown.height, shown.pixels);
 }
 
 QString LibrarySetName(LibrarySet set) { return set == LibrarySet::Main ? u"主头像库"_s : u"追加头像库"_s; }
@@ -151,12 +165,14 @@ void EditorModel::readSlotsFromLibrary(bool untouchedOnly)
     for (int i = 0; i < kSlotCount; ++i) {
         if (untouchedOnly && changed_[i]) continue;
         if (!lock || !reader_.open(path(i))) {
-            fillSlot(i, QImage(), std::nullopt);
+            fillSlot(i, QImage(), std::nullopt, std::nullopt);
             continue;
         }
-        const QImage picture = reader_.read(*cg_);
+        library::PayloadKind kind = library::PayloadKind::Raw;
+        const QImage picture = reader_.read(*cg_, &kind);
         const auto fingerprint = reader_.fingerprint(*cg_, static_cast<PortraitSize>(i));
-        fillSlot(i, picture, fingerprint ? std::optional(*fingerprint) : std::nullopt);
+        fillSlot(i, picture, fingerprint ? std::optional(*fingerprint) : std::nullopt,
+                 picture.isNull() ? std::nullopt : std::optional(kind));
     }
 }
 

@@ -73,6 +73,11 @@ public:
     // any other format at the slot's size. On an error (its message is the user's) the slot stays
     // as it was.
     Status importPicture(int slot, const QString& path);
+    // The slot as the game will show it after a save: through the save's own encoder where the
+    // entry is block-compressed, the S corners white. Nothing is written. The display picture
+    // for a slot the save leaves alone (unchanged) and where the entry could not be read.
+    QImage shownAfterSave(int slot) const;
+
     // Drops the unsaved work: every slot shows the portrait as the library holds it now.
     void discard();
     // Slots the user did not change show the portrait as the library holds it now.
@@ -115,7 +120,8 @@ private:
     // Slots from the portrait's entries as its set's files hold them now: all, or the unchanged.
     void readSlotsFromLibrary(bool untouchedOnly);
     // What a slot was filled with from the library: the slot is unchanged from here on.
-    void fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint);
+    void fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint,
+                  std::optional<library::PayloadKind> kind);
 
     Edition edition_;
     const config::PathSet& paths_;
@@ -124,6 +130,7 @@ private:
     std::array<QImage, kSlotCount> read_;  // each slot's display picture as filled from the library
     std::array<bool, kSlotCount> changed_{};
     std::array<std::optional<library::EntryFingerprint>, kSlotCount> fingerprints_;  // of each entry read
+    std::array<std::optional<library::PayloadKind>, kSlotCount> kinds_;  // of each entry read
     std::optional<int> cg_;
     LibrarySet set_ = LibrarySet::Main;
     QString name_;

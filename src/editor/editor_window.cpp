@@ -9,17 +9,22 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
+#include <cmath>
 #include <utility>
 
 #include "platform/widgets/captions.h"
 #include "editor/slot_import.h"
+#include "editor/picture_difference.h"
 #include "editor/slot_view.h"
+#include "editor/zoom_window.h"
 #include "picture/artwork.h"
 #include "editor/locked_task.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/screen_fit.h"
 #include "platform/widgets/waiting_strip.h"
 #include "text/caption_table.h"
 #include "text/qstring_text.h"
@@ -42,6 +47,12 @@ constexpr char16_t kWaitingText[] = u"另一个程序正在写入头像库，正
 constexpr char16_t kUnsavedQuestion[] = u"头像已修改，尚未保存。";
 constexpr QRect kSlotPlaces[kSlotCount] = {{8, 8, 242, 242}, {264, 8, 98, 122}, {376, 8, 62, 62}};
 constexpr QSize kLampSize{22, 22};
+// The preview's controls, clear of the described ones: the buttons right of the hint, above the
+// colour button; the differences in a column under the S slot.
+constexpr QRect kZoomPlace{512, 88, 113, 28};
+constexpr QRect kPreviewPlace{512, 120, 113, 33};
+constexpr int kPsnrLeft = 376, kPsnrTop = 88, kPsnrWidth = 130, kPsnrHeight = 16;
+constexpr char16_t kSizeLetters[] = u"LMS";
 
 QLabel* Lamp(QWidget* strip, int i, bool green, QPoint at)
 {
@@ -49,6 +60,14 @@ QLabel* Lamp(QWidget* strip, int i, bool green, QPoint at)
     lamp->setPixmap(QPixmap::fromImage(picture::LampPicture(green))
                         .scaled(kLampSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return lamp;
+}
+
+// "M 32.3 dB"; "M 无损" for a picture the save keeps exactly.
+QString PsnrText(QChar size, std::optional<double> psnr)
+{
+    if (!psnr) return QString();
+    if (std::isinf(*psnr)) return size + u" 无损"_s;
+    return size + u' ' + QString::number(*psnr, 'f', 1) + u" dB"_s;
 }
 
 void SetStatus(QLabel* label, const QString& text, QColor colour)
@@ -62,21 +81,23 @@ void SetStatus(QLabel* label, const QString& text, QColor colour)
 }  // namespace
 
 EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools tools, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint), model_(model), host_(host), tools_(std::move(tools))
+    : QWidget(parent, Qt::Tool), model_(model), host_(host), tools_(std::move(tools))
 {
     setObjectName(u"Form1"_s);
     // The "*" of unsaved work shows where the placeholder stands.
     setWindowTitle(u"头像编辑[*]"_s);
-    setFixedSize(631, 340);
     setMouseTracking(true);
+    // The controls stand at their described places on a page the window centres when it grows.
+    QWidget* page = platform::MakeDescribedPage(this, {631, 340});
 
     for (int i = 0; i < kSlotCount; ++i) {
-        slotViews_[i] = MakeControl<SlotView>(this, ControlName(u"PicTmp", i), kSlotPlaces[i]);
+        slotViews_[i] = MakeControl<SlotView>(page, ControlName(u"PicTmp", i), kSlotPlaces[i]);
         connect(slotViews_[i], &SlotView::fileWanted, this, [this, i] { chooseAndImport(i); });
         connect(slotViews_[i], &SlotView::fileDropped, this, [this, i](const QString& path) { importInto(i, path); });
+        connect(slotViews_[i], &SlotView::zoomWanted, this, [this, i] { zoomSlot(i); });
     }
 
-    hint_ = MakeControl<QLabel>(this, u"Label6"_s, {448, 8, 72, 76},
+    hint_ = MakeControl<QLabel>(page, u"Label6"_s, {448, 8, 72, 76},
                                 QString::fromUtf8(text::kLabel6DesignText.data(),
                                                   static_cast<qsizetype>(text::kLabel6DesignText.size())));
     hint_->setWordWrap(true);
@@ -84,17 +105,35 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     // Small enough that the whole hint fits its 72 x 76 box.
     hint_->setStyleSheet(u"color: rgb(255, 0, 0); font-size: 10px;"_s);
 
-    colourButton_ = MakeControl<QPushButton>(this, u"Command11"_s, {512, 160, 113, 33}, u"颜色调试"_s);
-    targetLabel_ = MakeControl<QLabel>(this, u"Label5"_s, {280, 204, 80, 16}, u"目标编辑："_s);
-    nameBox_ = MakeControl<QLineEdit>(this, ControlName(u"tx_Cg", 0), {360, 200, 145, 25});
-    cgBox_ = MakeControl<QLineEdit>(this, ControlName(u"tx_Cg", 1), {360, 224, 145, 25});
+    zoomButton_ = MakeControl<QPushButton>(page, u"Cmd_Zoom"_s, kZoomPlace, u"放大查看"_s);
+    previewButton_ = MakeControl<QPushButton>(page, u"Cmd_Preview"_s, kPreviewPlace, u"预览效果"_s);
+    previewButton_->setCheckable(true);
+    previewButton_->setToolTip(u"P"_s);
+    for (int i = 0; i < kSlotCount; ++i) {
+        psnrLabels_[i] = MakeControl<QLabel>(page, ControlName(u"LB_Psnr", i),
+                                             {kPsnrLeft, kPsnrTop + i * kPsnrHeight, kPsnrWidth, kPsnrHeight});
+        psnrLabels_[i]->hide();
+    }
+    zoom_ = new ZoomWindow(this);
+    connect(previewButton_, &QPushButton::toggled, this, &EditorWindow::setPreviewShown);
+    // P toggles it wherever the focus is in the window.
+    new QShortcut(QKeySequence(Qt::Key_P), this, previewButton_, &QPushButton::toggle);
+    connect(zoomButton_, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < kSlotCount; ++i)
+            if (slotViews_[i]->hasFocus()) zoomedSlot_ = i;
+        zoomSlot(zoomedSlot_);
+    });
+    colourButton_ = MakeControl<QPushButton>(page, u"Command11"_s, {512, 160, 113, 33}, u"颜色调试"_s);
+    targetLabel_ = MakeControl<QLabel>(page, u"Label5"_s, {280, 204, 80, 16}, u"目标编辑："_s);
+    nameBox_ = MakeControl<QLineEdit>(page, ControlName(u"tx_Cg", 0), {360, 200, 145, 25});
+    cgBox_ = MakeControl<QLineEdit>(page, ControlName(u"tx_Cg", 1), {360, 224, 145, 25});
     nameBox_->setReadOnly(true);
     cgBox_->setReadOnly(true);
-    exportButton_ = MakeControl<QPushButton>(this, u"Command10"_s, {512, 216, 113, 33}, u"导出当前选择头像"_s);
-    browseButton_ = MakeControl<QPushButton>(this, u"Command5"_s, {16, 256, 225, 33}, u"浏览现有图片"_s);
-    restoreButton_ = MakeControl<QPushButton>(this, u"Restore"_s, {256, 256, 113, 33}, u"恢复原始头像"_s);
-    saveButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {384, 256, 113, 33}, u"保存到选择CG库"_s);
-    exitButton_ = MakeControl<QPushButton>(this, u"Command6"_s, {512, 256, 113, 33}, u"退          出"_s);
+    exportButton_ = MakeControl<QPushButton>(page, u"Command10"_s, {512, 216, 113, 33}, u"导出当前选择头像"_s);
+    browseButton_ = MakeControl<QPushButton>(page, u"Command5"_s, {16, 256, 225, 33}, u"浏览现有图片"_s);
+    restoreButton_ = MakeControl<QPushButton>(page, u"Restore"_s, {256, 256, 113, 33}, u"恢复原始头像"_s);
+    saveButton_ = MakeControl<QPushButton>(page, u"Command1"_s, {384, 256, 113, 33}, u"保存到选择CG库"_s);
+    exitButton_ = MakeControl<QPushButton>(page, u"Command6"_s, {512, 256, 113, 33}, u"退          出"_s);
     connect(colourButton_, &QPushButton::clicked, this, &EditorWindow::openColourWindow);
     connect(exportButton_, &QPushButton::clicked, this, &EditorWindow::exportBackup);
     connect(browseButton_, &QPushButton::clicked, this, &EditorWindow::browsePicture);
@@ -103,7 +142,7 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     connect(exitButton_, &QPushButton::clicked, this, &EditorWindow::leave);
     platform::ClickOnEscape(exitButton_);
 
-    statusStrip_ = MakeControl<QFrame>(this, u"Frame1"_s, kStatusStripPlace);
+    statusStrip_ = MakeControl<QFrame>(page, u"Frame1"_s, kStatusStripPlace);
     statusStrip_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     lamps_ = {Lamp(statusStrip_, 0, true, {8, 8}), Lamp(statusStrip_, 1, false, {8, 8}),
               Lamp(statusStrip_, 2, true, {472, 8}), Lamp(statusStrip_, 3, false, {472, 8})};
@@ -120,7 +159,7 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     statusTimer_->start();
 
     task_ = new LockedTask(this);
-    waiting_ = new platform::WaitingStrip(this, kStatusStripPlace);
+    waiting_ = new platform::WaitingStrip(page, kStatusStripPlace);
     connect(task_, &LockedTask::waiting, this,
             [this] { waiting_->begin(inScript(QString::fromUtf16(kWaitingText)), inScript(u"取消"_s)); });
     connect(waiting_, &platform::WaitingStrip::cancelRequested, task_, &LockedTask::cancel);
@@ -169,8 +208,33 @@ void EditorWindow::showPortrait()
 
 void EditorWindow::showSlots()
 {
-    for (int i = 0; i < kSlotCount; ++i) slotViews_[i]->setPicture(model_.slotPictures().display(i));
+    const bool preview = previewShown();
+    for (int i = 0; i < kSlotCount; ++i) {
+        const QImage& imported = model_.slotPictures().display(i);
+        const QImage shown = preview || zoom_->isVisible() ? model_.shownAfterSave(i) : QImage();
+        slotViews_[i]->setPicture(preview ? shown : imported);
+        psnrLabels_[i]->setVisible(preview);
+        if (preview) psnrLabels_[i]->setText(inScript(PsnrText(kSizeLetters[i], Psnr(imported, shown))));
+        if (zoom_->isVisible() && i == zoomedSlot_) zoom_->setPictures(imported, shown);
+    }
     setWindowModified(model_.modified());
+}
+
+bool EditorWindow::previewShown() const { return previewButton_->isChecked(); }
+
+void EditorWindow::setPreviewShown(bool on)
+{
+    previewButton_->setChecked(on);
+    showSlots();
+}
+
+void EditorWindow::zoomSlot(int slot)
+{
+    zoomedSlot_ = slot;
+    titleZoom();
+    zoom_->show();
+    zoom_->raise();
+    showSlots();
 }
 
 void EditorWindow::ShowEditor()
@@ -391,7 +455,10 @@ void EditorWindow::switchScript(text::Script script)
 {
     platform::ApplyCaptions(*this, text::CaptionWindow::Editor, model_.edition(), script);
     setScript(script);
+    titleZoom();
 }
+
+void EditorWindow::titleZoom() { zoom_->setWindowTitle(inScript(u"放大查看 "_s + kSizeLetters[zoomedSlot_])); }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {

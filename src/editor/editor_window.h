@@ -34,6 +34,7 @@ namespace kao::editor {
 class LockedTask;
 
 class SlotView;
+class ZoomWindow;
 
 // What the editor needs of the program around it.
 class EditorHost {
@@ -86,6 +87,12 @@ public:
     void restoreOriginal();
     void exportBackup();
     void openColourWindow();
+    // Each slot as the game will show it after a save, with its difference to the imported
+    // picture; off, the imported pictures again.
+    void setPreviewShown(bool on);
+    bool previewShown() const;
+    // The slot at 2x, 4x or 8x, imported or as the game will show it.
+    void zoomSlot(int slot);
     // The exit button, Esc and the close box: after asking about unsaved work.
     void leave();
     void statusTick();
@@ -103,6 +110,10 @@ public:
     // The controls, for the program and its tests; each carries its described name as objectName.
     SlotView* slotView(int slot) const { return slotViews_[slot]; }
     QLabel* hint() const { return hint_; }
+    QPushButton* previewButton() const { return previewButton_; }
+    QPushButton* zoomButton() const { return zoomButton_; }
+    QLabel* psnrLabel(int slot) const { return psnrLabels_[slot]; }
+    ZoomWindow* zoomWindow() const { return zoom_; }
     QPushButton* colourButton() const { return colourButton_; }
     QLabel* targetLabel() const { return targetLabel_; }
     QLineEdit* nameBox() const { return nameBox_; }
@@ -139,6 +150,8 @@ private:
     // Leaves without asking.
     void hideEditor();
     QString inScript(const QString& simplified) const;
+    // The zoom window's title: the slot it shows, in the script shown.
+    void titleZoom();
 
     EditorModel& model_;
     EditorHost& host_;
@@ -148,6 +161,11 @@ private:
 
     std::array<SlotView*, kSlotCount> slotViews_{};
     QLabel* hint_;
+    QPushButton* previewButton_;
+    QPushButton* zoomButton_;
+    std::array<QLabel*, kSlotCount> psnrLabels_{};
+    ZoomWindow* zoom_;
+    int zoomedSlot_ = 0;
     QPushButton* colourButton_;
     QLabel* targetLabel_;
     QLineEdit* nameBox_;

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace kao::editor {
@@ -39,7 +40,11 @@ void SlotView::paintEvent(QPaintEvent* event)
     p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
-void SlotView::mouseDoubleClickEvent(QMouseEvent*) { emit fileWanted(); }
+void SlotView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) emit zoomWanted();
+    else emit fileWanted();
+}
 
 void SlotView::keyPressEvent(QKeyEvent* event)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // One slot's display picture (PicTmp) with its 1-pixel border: a double click, or Space or Enter
 // while it has the keyboard focus, asks for a file, and a picture file dropped on it is imported
-// the same way. Tab reaches it, and a focus frame shows when it has the focus.
+// the same way; a double click with Ctrl asks to look at it closely. Tab reaches it, and a focus frame shows when it has the focus.
 
 #include <QFrame>
 #include <QImage>
@@ -19,6 +19,8 @@ signals:
     // A double click, or Space or Enter with the focus: the user asks for a file.
     void fileWanted();
     void fileDropped(const QString& path);
+    // A double click with Ctrl: the slot at a larger scale.
+    void zoomWanted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -91,9 +91,7 @@ struct EncodeJob {
 
 void Encode(const EncodeJob& job, std::vector<JournalRecord>& changes)
 {
-    const PortraitDims& d = kPortraitDims[static_cast<int>(job.size)];
-    const std::vector<uint8_t> grid = MakePayloadGrid(job.size, *job.picture);
-    EncodeColourHalves(grid.data(), d.side, d.width, d.height, changes[job.change].bytes.data());
+    EncodePayloadBlocks(job.size, *job.picture, changes[job.change].bytes.data());
 }
 
 // Encodes on every core: a portrait's three sizes side by side, so that a save takes about as

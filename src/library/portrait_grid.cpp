@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "library/block_decoder.h"
+#include "library/block_encoder.h"
 #include "library/corner_mask.h"
 #include "library/format.h"
 
@@ -39,6 +41,35 @@ std::vector<uint8_t> MakePayloadGrid(PortraitSize size, const Picture& picture)
         }
     }
     return grid;
+}
+
+void EncodePayloadBlocks(PortraitSize size, const Picture& picture, uint8_t* blocks)
+{
+    const PortraitDims& d = kPortraitDims[static_cast<int>(size)];
+    const std::vector<uint8_t> grid = MakePayloadGrid(size, picture);
+    EncodeColourHalves(grid.data(), d.side, d.width, d.height, blocks);
+}
+
+Picture ShownAfterWrite(PortraitSize size, const Picture& picture, PayloadKind kind)
+{
+    const PortraitDims& d = kPortraitDims[static_cast<int>(size)];
+    std::vector<uint8_t> grid = MakePayloadGrid(size, picture);
+    if (kind == PayloadKind::Block) {
+        std::vector<uint8_t> blocks(static_cast<std::size_t>(BlockPayloadBytes(d.side)), 0);
+        EncodePayloadBlocks(size, picture, blocks.data());
+        DecodeBlocks(blocks.data(), d.side, grid.data());
+    }
+    Picture shown{d.width, d.height, std::vector<uint8_t>(static_cast<std::size_t>(d.width) * d.height * kPixelBytes)};
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) {
+            const uint8_t* s = grid.data() + (static_cast<std::size_t>(y) * d.side + x) * kPixelBytes;
+            uint8_t* t = shown.pixels.data() + (static_cast<std::size_t>(y) * d.width + x) * kPixelBytes;
+            t[0] = s[0];
+            t[1] = s[1];
+            t[2] = s[2];
+            t[3] = 255;
+        }
+    return shown;
 }
 
 }  // namespace kao::library

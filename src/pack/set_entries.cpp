@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "library/block_decoder.h"
-#include "library/block_encoder.h"
 #include "library/entry_region.h"
 #include "library/format.h"
 
@@ -136,14 +135,7 @@ int64_t SetEntries::sizeElementPosition(PortraitSize size, int cg) const
 
 Picture ShownAfterWrite(const EntryBytes& entry, const Picture& picture)
 {
-    const PortraitDims& d = kPortraitDims[static_cast<int>(entry.size)];
-    std::vector<uint8_t> grid = MakePayloadGrid(entry.size, picture);
-    if (entry.block) {
-        std::vector<uint8_t> blocks = entry.region;
-        EncodeColourHalves(grid.data(), d.side, d.width, d.height, blocks.data());
-        DecodeBlocks(blocks.data(), d.side, grid.data());
-    }
-    return VisibleOf(grid, d.side, d.width, d.height);
+    return library::ShownAfterWrite(entry.size, picture, entry.block ? PayloadKind::Block : PayloadKind::Raw);
 }
 
 }  // namespace kao::pack

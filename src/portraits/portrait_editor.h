@@ -10,6 +10,7 @@
 
 #include "common/portrait.h"
 #include "library/entry_fingerprint.h"
+#include "library/library_reader.h"
 
 namespace kao::portraits {
 
@@ -17,6 +18,8 @@ struct OpenedPortrait {
     std::array<QImage, 3> pictures;  // L, M, S upright; null where the entry could not be read
     // What each entry held when its picture was read (under the same lock), for the save.
     std::array<std::optional<library::EntryFingerprint>, 3> fingerprints;
+    // How each entry holds its pixels, where it could be read: what a save will encode.
+    std::array<std::optional<library::PayloadKind>, 3> kinds;
     QString name;                    // simplified script; empty when the name rule gives none
     LibrarySet set = LibrarySet::Main;
     int cg = 0;

@@ -25,9 +25,9 @@ constexpr std::array<Caption, 10> kBrowserCaptions{{
     {B, "Cmd_Packs", kNotAnArray, "头像包…"},
 }};
 
-// The restore button is ours; it follows the script like every other editor button, and so does
-// the colour button: one script in every window.
-constexpr std::array<Caption, 8> kEditorCaptions{{
+// The restore, preview and zoom buttons and the zoom window are ours; they follow the script like
+// every other editor control, and so does the colour button: one script in every window.
+constexpr std::array<Caption, 12> kEditorCaptions{{
     {E, "Command5", kNotAnArray, "浏览现有图片"},
     {E, "Label6", kNotAnArray, "双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"},
     {E, "Label5", kNotAnArray, "目标编辑："},
@@ -36,6 +36,10 @@ constexpr std::array<Caption, 8> kEditorCaptions{{
     {E, "Command6", kNotAnArray, "退          出"},
     {E, "Restore", kNotAnArray, "恢复原始头像"},
     {E, "Command11", kNotAnArray, "颜色调试"},
+    {E, "Cmd_Preview", kNotAnArray, "预览效果"},
+    {E, "Cmd_Zoom", kNotAnArray, "放大查看"},
+    {E, "Opt_Imported", kNotAnArray, "导入的图片"},
+    {E, "Opt_Shown", kNotAnArray, "游戏中的效果"},
 }};
 
 // The windows beside the browser and the editor follow the script too.

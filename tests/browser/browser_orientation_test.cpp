@@ -328,11 +328,13 @@ TEST(BrowserState, TheLastCategoryPageAndScriptComeBackPerEdition)
         p.choose(3);
         p.browser().pageButton(2)->click();
         p.browser().scriptButton(1)->click();
+        p.browser().resize(1300, 900);
         p.browser().exitButton()->click();
         EXPECT_TRUE(p.program->ended());
     }
     Program q(Edition::Expansion, inst);
     q.start();
+    EXPECT_EQ(q.browser().size(), QSize(1300, 900)) << "the size the user chose";
     EXPECT_EQ(q.model().currentCategory(), 3);
     EXPECT_EQ(q.model().currentPage(), 2);
     EXPECT_EQ(q.model().rememberedCategory(), 3);
@@ -345,6 +347,7 @@ TEST(BrowserState, TheLastCategoryPageAndScriptComeBackPerEdition)
     // The other edition has a state of its own.
     Program base(Edition::Base, inst);
     base.start();
+    EXPECT_EQ(base.browser().size(), QSize(1000, 809));
     EXPECT_EQ(base.model().currentCategory(), 0);
     EXPECT_TRUE(base.browser().scriptButton(0)->isChecked());
 }
@@ -382,7 +385,7 @@ TEST(BrowserState, AMissingOrDamagedStateStartsAsBefore)
         // The exit writes a whole, sound state over it.
         p.browser().exitButton()->click();
         EXPECT_EQ(config::ReadBrowserState(config::BrowserStatePath(Edition::Expansion), Edition::Expansion),
-                  config::BrowserState{}) << c.name;
+                  (config::BrowserState{0, 0, text::Script::Simplified, QSize(1000, 809)})) << c.name;
     }
 }
 

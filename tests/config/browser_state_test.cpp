@@ -35,11 +35,19 @@ TEST_P(ParseBrowserStateTest, Parses)
 }
 
 const BrowserState kShown{16, 3, text::Script::Traditional};
+const BrowserState kSized{16, 3, text::Script::Traditional, QSize(1400, 1000)};
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ParseBrowserStateTest,
     testing::Values(
         ParseCase{"as written", BrowserStateBytes(kShown), Edition::Expansion, kShown},
+        ParseCase{"with the window's size", BrowserStateBytes(kSized), Edition::Expansion, kSized},
+        ParseCase{"a width alone is no size", "category=0\npage=0\nscript=gb\nwidth=1200\n", Edition::Base,
+                  BrowserState{0, 0, text::Script::Simplified}},
+        ParseCase{"a zero height is no size", "category=0\npage=0\nscript=gb\nwidth=1200\nheight=0\n", Edition::Base,
+                  BrowserState{0, 0, text::Script::Simplified}},
+        ParseCase{"a size that is no number", "category=0\npage=0\nscript=gb\nwidth=wide\nheight=900\n", Edition::Base,
+                  std::nullopt},
         ParseCase{"CR LF, any order, a key of a later version", "script=gb\r\nfilter=all\r\npage=5\r\ncategory=0\r\n",
                   Edition::Base, BrowserState{0, 5, text::Script::Simplified}},
         ParseCase{"row 16 is past the base table", BrowserStateBytes(kShown), Edition::Base, std::nullopt},

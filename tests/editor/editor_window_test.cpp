@@ -36,6 +36,7 @@
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
 #include "editor/slot_view.h"
+#include "editor/zoom_window.h"
 #include "installation.h"
 #include "modal_driver.h"
 #include "text/code_tables.h"
@@ -751,6 +752,133 @@ TEST(EditorKeys, SlotsByKeyboardInRealDialogsAndEscapeLeaves)
     EXPECT_FALSE(e.isVisible());
     EXPECT_TRUE(s.program->browser().isVisible()) << "as the exit button: the browser comes back";
     EXPECT_TRUE(s.program->choiceWindow().isVisible());
+}
+
+}  // namespace
+}  // namespace kao::editor
+
+namespace kao::editor {
+namespace {
+
+// A picture the blocks cannot hold exactly: gradients with a fine grain, its own per slot.
+QImage Grained(int slot)
+{
+    QImage image(SlotSize(slot), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x * 7 + y * 3) % 5 == 0 ? qRgb(255 - x, 30 * slot, (x * y) % 256) : qRgb(x, y, 40 + 60 * slot));
+    return image;
+}
+
+TEST(EditorPreview, ShowsBytesForBytesWhatTheSaveWritesAndWritesNothing)
+{
+    TestInstallation inst(40, 40, {3});  // CG 3 is block-compressed in every file, CG 5 raw
+    struct Case {
+        const char* name;
+        int cg;
+        bool block;
+    };
+    for (const Case c : {Case{"block-compressed", 3, true}, Case{"raw", 5, false}}) {
+        SCOPED_TRACE(c.name);
+        Session s(inst);
+        QTest::mouseDClick(s.program->browser().grid(), Qt::LeftButton, {}, browser::CellRect(c.cg).center());
+        EditorWindow& e = s.editor();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        // M stays as read: the save leaves it alone, and so does the preview.
+        for (int i : {0, 2}) e.SetSlotPicture(i, Grained(i));
+        std::array<QByteArray, kSlotCount> files;
+        for (int i = 0; i < kSlotCount; ++i) files[i] = FileBytes(inst.library(LibrarySet::Main, static_cast<PortraitSize>(i)));
+
+        QTest::keyClick(&e, Qt::Key_P);
+        ASSERT_TRUE(e.previewShown()) << "P shows the preview";
+        std::array<QImage, kSlotCount> previews;
+        for (int i = 0; i < kSlotCount; ++i) {
+            previews[i] = e.slotView(i)->picture().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(e.psnrLabel(i)->isVisible());
+            EXPECT_LE(e.psnrLabel(i)->fontMetrics().horizontalAdvance(e.psnrLabel(i)->text()), e.psnrLabel(i)->width());
+            EXPECT_EQ(FileBytes(inst.library(LibrarySet::Main, static_cast<PortraitSize>(i))), files[i]) << "nothing written";
+        }
+        // The additions cover none of the described controls.
+        QWidget* page = e.previewButton()->parentWidget();
+        const QList<QWidget*> added = {e.previewButton(), e.zoomButton(), e.psnrLabel(0), e.psnrLabel(1), e.psnrLabel(2)};
+        for (QWidget* described : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!added.contains(described) && described->isVisibleTo(page))
+                for (QWidget* a : added)
+                    EXPECT_FALSE(a->geometry().intersects(described->geometry()))
+                        << a->objectName().toStdString() << " over " << described->objectName().toStdString();
+        // A raw entry keeps L and M exactly; S loses its corners either way, blocks lose detail.
+        EXPECT_EQ(e.psnrLabel(0)->text().endsWith(u"dB"_s), c.block) << e.psnrLabel(0)->text().toStdString();
+        EXPECT_EQ(e.psnrLabel(1)->text(), u"M 无损"_s);
+        EXPECT_EQ(previews[1], e.slotPictures().display(1).convertToFormat(QImage::Format_RGB32));
+        EXPECT_TRUE(e.psnrLabel(2)->text().endsWith(u"dB"_s));
+        // S's masked corner: white, or as near it as the corner block's colours come.
+        EXPECT_GE(qMin(qMin(previews[2].pixelColor(0, 0).red(), previews[2].pixelColor(0, 0).green()), previews[2].pixelColor(0, 0).blue()),
+                  c.block ? 224 : 255);
+        EXPECT_EQ(previews[0] != Grained(0), c.block);
+
+        e.previewButton()->click();
+        for (int i = 0; i < kSlotCount; ++i) {
+            EXPECT_EQ(e.slotView(i)->picture(), e.slotPictures().display(i)) << "off: the imported pictures";
+            EXPECT_FALSE(e.psnrLabel(i)->isVisible());
+        }
+
+        s.dialogs.answers.push_back(MessageAnswer::Yes);
+        e.save();
+        s.idle();
+        for (int i = 0; i < kSlotCount; ++i) {
+            portraits::PortraitReader reader;
+            ASSERT_TRUE(reader.open(inst.library(LibrarySet::Main, static_cast<PortraitSize>(i))));
+            EXPECT_EQ(reader.read(c.cg).convertToFormat(QImage::Format_RGB32), previews[i]) << "slot " << i;
+        }
+    }
+}
+
+TEST(EditorPreview, ZoomShowsASlotInWholePixelsImportedOrAsTheGameShowsIt)
+{
+    TestInstallation inst(40, 40, {3});
+    Session s(inst);
+    QTest::mouseDClick(s.program->browser().grid(), Qt::LeftButton, {}, browser::CellRect(3).center());
+    EditorWindow& e = s.editor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    e.SetSlotPicture(1, Grained(1));
+    QTest::mouseDClick(e.slotView(1), Qt::LeftButton, Qt::ControlModifier, {50, 60});
+    ZoomWindow* zoom = e.zoomWindow();
+    ASSERT_TRUE(zoom->isVisible()) << "Ctrl with a double click opens the zoom, no file dialog";
+    EXPECT_TRUE(s.dialogs.shown.empty());
+    EXPECT_EQ(e.slotPictures().display(1), Grained(1));
+    const QImage imported = Grained(1);
+    const QImage shown = e.model().shownAfterSave(1);
+    ASSERT_NE(imported, shown);
+    for (int k = 0; k < 3; ++k) {
+        zoom->scaleButton(k)->click();
+        const int scale = ZoomWindow::kScales[k];
+        for (QRadioButton* source : {zoom->importedButton(), zoom->shownButton()}) {
+            source->click();
+            const QImage& picture = source == zoom->shownButton() ? shown : imported;
+            const QImage drawn = zoom->drawn();
+            ASSERT_EQ(drawn.size(), QSize(96, 120) * scale);
+            for (const QPoint p : {QPoint(10, 20), QPoint(95, 119)})
+                for (const QPoint corner : {QPoint(0, 0), QPoint(scale - 1, scale - 1)})
+                    EXPECT_EQ(drawn.pixel(p * scale + corner), picture.pixel(p)) << scale << " x, pixel " << p.x();
+        }
+    }
+    // The zoom button opens the slot with the focus.
+    e.slotView(2)->setFocus();
+    e.zoomButton()->click();
+    EXPECT_EQ(zoom->drawn().size(), QSize(60, 60) * ZoomWindow::kScales[2]);
+}
+
+TEST(EditorWindow, GrowsAroundItsControlsAndNeverBelowItsSize)
+{
+    TestInstallation inst(40, 40);
+    Session s(inst);
+    EditorWindow& e = s.editor();
+    e.show();
+    e.resize(831, 440);
+    EXPECT_EQ(e.saveButton()->mapTo(&e, QPoint(0, 0)), QPoint(384 + 100, 256 + 50)) << "the controls together, centred";
+    EXPECT_EQ(e.slotView(0)->mapTo(&e, QPoint(0, 0)), QPoint(8 + 100, 8 + 50));
+    e.resize(400, 200);
+    EXPECT_EQ(e.size(), QSize(631, 340));
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ std::vector<std::string> JournalsNaming(const std::string& file)
 Status WriteJournal(const std::string& journalPath, const std::vector<JournalRecord>& records, JournalOptions options)
 {
     RecordWriter w(kMagic);
+    std::size_t size = 4;
+    for (const auto& r : records) size += 4 + r.path.size() + 16 + r.bytes.size();
+    w.reserve(size);
     w.u32(static_cast<uint32_t>(records.size()));
     for (const auto& r : records) {
         w.text(r.path);

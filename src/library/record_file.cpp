@@ -18,6 +18,8 @@ uint32_t Fnv1a32(const uint8_t* data, std::size_t n)
 
 RecordWriter::RecordWriter(const RecordMagic& magic) : out_(magic, magic + kMagicSize) {}
 
+void RecordWriter::reserve(std::size_t n) { out_.reserve(kMagicSize + n + kChecksumSize); }
+
 void RecordWriter::u32(uint32_t v)
 {
     uint8_t b[4];

@@ -22,6 +22,8 @@ uint32_t Fnv1a32(const uint8_t* data, std::size_t n);
 class RecordWriter {
 public:
     explicit RecordWriter(const RecordMagic& magic);
+    // Room for a body of about n bytes, so that a large record is not copied as it grows.
+    void reserve(std::size_t n);
     void u32(uint32_t v);
     void u64(uint64_t v);
     void bytes(const uint8_t* p, std::size_t n);

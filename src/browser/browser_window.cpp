@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -346,7 +347,11 @@ void BrowserWindow::dismissPreview()
 
 void BrowserWindow::movePreview()
 {
-    if (previewShown_) preview_->move(QCursor::pos() + QPoint(2, 2));
+    if (!previewShown_) return;
+    const QPoint pointer = QCursor::pos();
+    const QScreen* on = QGuiApplication::screenAt(pointer);
+    if (!on) on = screen();
+    preview_->move(platform::PlaceAtPointer(pointer, preview_->frameGeometry().size(), on->availableGeometry()));
 }
 
 portraits::PortraitEditor* BrowserWindow::editor()

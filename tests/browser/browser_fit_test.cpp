@@ -17,6 +17,7 @@
 
 #include "app/choice_window.h"
 #include "browser/portrait_grid.h"
+#include "browser/preview_window.h"
 #include "browser_program.h"
 
 using namespace Qt::StringLiterals;
@@ -82,6 +83,24 @@ TEST_F(BrowserOnThisScreen, OpensInsideWithItsControlsInReach)
         EXPECT_TRUE(room.contains(choice.frameGeometry())) << at.x();
         if (room.width() >= b.frameGeometry().width() + choice.frameGeometry().width())
             EXPECT_FALSE(choice.frameGeometry().intersects(b.frameGeometry())) << "beside it, where the screen has room";
+    }
+}
+
+TEST_F(BrowserOnThisScreen, ThePortraitUnderThePointerIsPreviewedOnTheScreen)
+{
+    // The browser in the screen's bottom right corner, the pointer over the last cell of a row
+    // in view: the preview that follows the pointer turns to the pointer's other side instead
+    // of leaving the screen.
+    b.move(room.bottomRight() - QPoint(b.frameGeometry().width(), b.frameGeometry().height()) + QPoint(1, 1));
+    for (const int cell : {0, 31}) {
+        SCOPED_TRACE(cell);
+        const QPoint inGrid = CellRect(cell).center();
+        QCursor::setPos(b.grid()->mapToGlobal(inGrid));
+        QTest::mouseMove(b.grid(), inGrid);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b.preview()->isVisible(); }, 60000));
+        EXPECT_TRUE(room.contains(b.preview()->frameGeometry())) << "the preview inside the screen";
+        emit b.grid()->backgroundHovered();  // the pointer between cells: the preview goes
+        ASSERT_FALSE(b.preview()->isVisible());
     }
 }
 

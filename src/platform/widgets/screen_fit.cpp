@@ -66,4 +66,15 @@ QPoint PlaceBeside(const QRect& anchor, QSize frame, const QRect& screen)
     return {left, top};
 }
 
+QPoint PlaceAtPointer(QPoint pointer, QSize frame, const QRect& screen, QPoint offset)
+{
+    const auto along = [](int at, int step, int length, int first, int last) {
+        int start = at + step;
+        if (start + length - 1 > last) start = at - step - length + 1;
+        return std::clamp(start, first, std::max(first, last - length + 1));
+    };
+    return {along(pointer.x(), offset.x(), frame.width(), screen.left(), screen.right()),
+            along(pointer.y(), offset.y(), frame.height(), screen.top(), screen.bottom())};
+}
+
 }  // namespace kao::platform

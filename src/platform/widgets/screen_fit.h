@@ -21,6 +21,11 @@ QSize FittedSize(const QWidget& window, QSize wanted);
 // tops level; right of it where the left side has no room; inside the screen where neither has.
 QPoint PlaceBeside(const QRect& anchor, QSize frame, const QRect& screen);
 
+// Where a window of size `frame` that follows the pointer goes: just below and right of it
+// (`offset`) where the screen has room, else on the other side of the pointer, and inside the
+// screen where neither side has room.
+QPoint PlaceAtPointer(QPoint pointer, QSize frame, const QRect& screen, QPoint offset = {2, 2});
+
 // A page of the described size inside a resizable window, which holds the window's controls at
 // their described places: the window opens at that size (or fitted to the screen), cannot be
 // made smaller, and keeps the page centred when it is made larger.

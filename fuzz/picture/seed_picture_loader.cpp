@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool Write(const QString& path, const QByteArray& bytes)
@@ -35,10 +37,10 @@ int main(int argc, char** argv)
         for (int x = 0; x < rgb.width(); ++x) rgb.setPixel(x, y, qRgb(x * 40, y * 50, 90));
     QByteArray paletteless = Encoded(rgb, "BMP");
     paletteless[28] = 8;  // bits per pixel: 8 over 24-bit rows, and no colours before them
-    bool ok = Write(dir + u"rgb.bmp", Encoded(rgb, "BMP")) &&
-              Write(dir + u"indexed.bmp", Encoded(rgb.convertToFormat(QImage::Format_Indexed8), "BMP")) &&
-              Write(dir + u"paletteless.bmp", paletteless) && Write(dir + u"rgb.png", Encoded(rgb, "PNG")) &&
-              Write(dir + u"rgb.jpg", Encoded(rgb, "JPG"));
-    ok = ok && Write(dir + u"overflow.bmp", QByteArray::fromHex("424dffd8ffdaffff00412f004000000000000000035a340000412f00400000000000"));
+    bool ok = Write(dir + u"rgb.bmp"_s, Encoded(rgb, "BMP")) &&
+              Write(dir + u"indexed.bmp"_s, Encoded(rgb.convertToFormat(QImage::Format_Indexed8), "BMP")) &&
+              Write(dir + u"paletteless.bmp"_s, paletteless) && Write(dir + u"rgb.png"_s, Encoded(rgb, "PNG")) &&
+              Write(dir + u"rgb.jpg"_s, Encoded(rgb, "JPG"));
+    ok = ok && Write(dir + u"overflow.bmp"_s, QByteArray::fromHex("424dffd8ffdaffff00412f004000000000000000035a340000412f00400000000000"));
     return ok ? 0 : 1;
 }

@@ -52,8 +52,9 @@ std::vector<int> PackRecord::cgs() const
 std::vector<uint8_t> PackRecordBytes(const PackRecord& r)
 {
     RecordWriter w(kMagic);
-    std::size_t size = 4 + 8 + 5 * 4 + r.name.size() + r.author.size() + r.manifestSha256.size() + 8 + r.manifest.size() + 4;
-    for (const RecordItem& i : r.items) size += 4 + 4 + 8 + 4 + i.replaced.size() + 4 + i.replacedSizes.size() * (4 + sizeof(SizeElement)) + 24;
+    // The replaced bytes are nearly all of a record; the rest is small.
+    std::size_t size = 4096 + r.manifest.size();
+    for (const RecordItem& i : r.items) size += 64 + i.replaced.size() + i.replacedSizes.size() * 16;
     w.reserve(size);
     w.u32(r.sequence);
     w.u64(static_cast<uint64_t>(r.appliedAt));

@@ -105,7 +105,7 @@ TEST(PictureLoader, TakesWholeRegularFilesAndRefusesTheRestNamingThem)
 TEST(PictureLoader, JudgesABmpByItsHeadersFirst)
 {
     QTemporaryDir dir;
-    using kao::testing::BmpSpec;
+    using kao::testing::BmpLayout;
     const QByteArray rgbRows(240 * 240 * 3, '\x5A');
     const QByteArray indexRows(240 * 240, '\x03');
     struct Case {
@@ -114,19 +114,19 @@ TEST(PictureLoader, JudgesABmpByItsHeadersFirst)
         const char* tag;  // nullptr: loads
     };
     const Case cases[] = {
-        {"8 bits over 24-bit rows, without a palette", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .pixels = rgbRows}), "invalid-picture"},
-        {"4 bits without a palette", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 4, .pixels = QByteArray(120 * 240, '\x12')}), "invalid-picture"},
-        {"8 bits with a palette of 16 of its 256 colours", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .paletteColours = 16, .pixels = indexRows}), "invalid-picture"},
-        {"8 bits with all 256 colours", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .paletteColours = 256, .pixels = indexRows}), nullptr},
-        {"8 bits with the 16 colours it says it uses", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 8, .paletteColours = 16, .coloursUsed = 16, .pixels = indexRows}), nullptr},
-        {"1 bit with its 2 colours", BmpBytes(BmpSpec{.width = 240, .height = 240, .bits = 1, .paletteColours = 2, .pixels = QByteArray(32 * 240, '\x0F')}), nullptr},
-        {"24 bits", BmpBytes(BmpSpec{.width = 240, .height = 240, .pixels = rgbRows}), nullptr},
-        {"a header of 40000 x 40000", BmpBytes(BmpSpec{.width = 40000, .height = 40000}), "picture-too-large"},
+        {"8 bits over 24-bit rows, without a palette", BmpBytes(BmpLayout{.width = 240, .height = 240, .bits = 8, .pixels = rgbRows}), "invalid-picture"},
+        {"4 bits without a palette", BmpBytes(BmpLayout{.width = 240, .height = 240, .bits = 4, .pixels = QByteArray(120 * 240, '\x12')}), "invalid-picture"},
+        {"8 bits with a palette of 16 of its 256 colours", BmpBytes(BmpLayout{.width = 240, .height = 240, .bits = 8, .paletteColours = 16, .pixels = indexRows}), "invalid-picture"},
+        {"8 bits with all 256 colours", BmpBytes(BmpLayout{.width = 240, .height = 240, .bits = 8, .paletteColours = 256, .pixels = indexRows}), nullptr},
+        {"8 bits with the 16 colours it says it uses", BmpBytes(BmpLayout{.width = 240, .height = 240, .bits = 8, .paletteColours = 16, .coloursUsed = 16, .pixels = indexRows}), nullptr},
+        {"1 bit with its 2 colours", BmpBytes(BmpLayout{.width = 240, .height = 240, .bits = 1, .paletteColours = 2, .pixels = QByteArray(32 * 240, '\x0F')}), nullptr},
+        {"24 bits", BmpBytes(BmpLayout{.width = 240, .height = 240, .pixels = rgbRows}), nullptr},
+        {"a header of 40000 x 40000", BmpBytes(BmpLayout{.width = 40000, .height = 40000}), "picture-too-large"},
         {"a header with the widest sides",
-         BmpBytes(BmpSpec{.width = std::numeric_limits<int32_t>::max(), .height = std::numeric_limits<int32_t>::min()}), "picture-too-large"},
+         BmpBytes(BmpLayout{.width = std::numeric_limits<int32_t>::max(), .height = std::numeric_limits<int32_t>::min()}), "picture-too-large"},
         {"an info header of unknown size with sides past the limit",
-         BmpBytes(BmpSpec{.width = 100000, .height = 100000, .infoSize = 0x40002F}), "invalid-picture"},
-        {"a version 5 header with sides past the limit", BmpBytes(BmpSpec{.width = 100000, .height = 100000, .infoSize = 124}), "picture-too-large"},
+         BmpBytes(BmpLayout{.width = 100000, .height = 100000, .infoSize = 0x40002F}), "invalid-picture"},
+        {"a version 5 header with sides past the limit", BmpBytes(BmpLayout{.width = 100000, .height = 100000, .infoSize = 124}), "picture-too-large"},
         // Once a signed overflow in the completeness check: a header of unknown size at 64 bits.
         {"a header of unknown size whose rows overflow 64 bits",
          QByteArray::fromHex("424dffd8ffdaffff00412f004000000000000000035a340000412f00400000000000"), "invalid-picture"},
@@ -144,7 +144,7 @@ TEST(PictureLoader, JudgesABmpByItsHeadersFirst)
         EXPECT_EQ(loaded.error().tag, c.tag) << c.name << ": " << loaded.error().message;
         EXPECT_NE(QString::fromStdString(loaded.error().message).indexOf(path), -1) << c.name << ": names the file";
     }
-    ASSERT_TRUE(kao::testing::WriteBytes(dir.filePath(u"huge.bmp"_s), BmpBytes(BmpSpec{.width = 40000, .height = 40000})));
+    ASSERT_TRUE(kao::testing::WriteBytes(dir.filePath(u"huge.bmp"_s), BmpBytes(BmpLayout{.width = 40000, .height = 40000})));
     auto huge = LoadPicture(dir.filePath(u"huge.bmp"_s));
     ASSERT_FALSE(huge);
     EXPECT_NE(huge.error().message.find("40000×40000"), std::string::npos) << "its size: " << huge.error().message;

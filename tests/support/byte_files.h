@@ -29,7 +29,7 @@ bool WriteBytes(const QString& file, const QByteArray& bytes);
 // A BMP file made byte by byte, to say what a writer would not: the 14-byte file header, an
 // info header of infoSize bytes (40 unless told), `paletteColours` grey colours of 4 bytes, then
 // the pixel bytes as given. The pixel data offset points just past the palette.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 0;
     int32_t height = 0;
     uint16_t bits = 24;
@@ -38,6 +38,6 @@ struct BmpSpec {
     uint32_t infoSize = 40;
     QByteArray pixels = {};
 };
-QByteArray BmpBytes(const BmpSpec& spec);
+QByteArray BmpBytes(const BmpLayout& layout);
 
 }  // namespace kao::testing

@@ -12,7 +12,7 @@ packages=(
   opencc libopencc-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libsquish-dev
-  libzip-dev
+  libzip-dev libssl-dev
   libdeflate-dev
   clang libclang-rt-dev
   xvfb xauth

@@ -1,15 +1,16 @@
 #include "pack/pack_file.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
+#include "pack/sha256.h"
 #include "picture/picture_io.h"
 
 namespace kao::pack {
@@ -91,7 +92,7 @@ Result<library::Picture> DecodePng(const QByteArray& png, const std::string& nam
 
 Digest Sha256Hex(const QByteArray& bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    return Sha256Hex(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 Result<Pack> ReadPack(const QByteArray& bytes, const std::atomic<bool>* stop)
@@ -174,7 +175,9 @@ Result<Pack> OpenPack(const QString& path, const std::atomic<bool>* stop)
     if (info.size() > kMaxPackFileBytes) return Refused("pack-too-large", "文件太大：" + path.toStdString());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return MakeError("file-unreadable", "无法读取 " + path.toStdString());
-    const QByteArray bytes = file.read(kMaxPackFileBytes + 1);
+    // As much as the file holds, and a byte more to see one that grew past the limit meanwhile:
+    // a read takes room for all it may read at once.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxPackFileBytes) + 1);
     return ReadPack(bytes, stop);
 }
 

@@ -1,12 +1,11 @@
 #include "pack/set_entries.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 
 #include "library/block_decoder.h"
 #include "library/entry_region.h"
 #include "library/format.h"
+#include "pack/sha256.h"
 
 namespace kao::pack {
 namespace {
@@ -46,10 +45,10 @@ Picture VisibleOf(const std::vector<uint8_t>& grid, int side, int width, int hei
 
 Digest EntryFingerprint(const std::vector<uint8_t>& region, const SizeElement& sizeElement)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(region.data()), static_cast<qsizetype>(region.size())));
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(sizeElement.data()), static_cast<qsizetype>(sizeElement.size())));
-    return hash.result().toHex().toStdString();
+    Sha256 hash;
+    hash.add(region.data(), region.size());
+    hash.add(sizeElement.data(), sizeElement.size());
+    return hash.hex();
 }
 
 Result<SetEntries> SetEntries::Open(const SetPaths& paths)

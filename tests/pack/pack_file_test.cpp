@@ -1,9 +1,15 @@
 #include "pack/pack_file.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -231,6 +237,41 @@ TEST(PackFile, AnEntryThatDecompressesToMoreThanItSaysIsRefused)
     auto pack = ReadPack(zip);
     ASSERT_FALSE(pack);
     EXPECT_TRUE(pack.error().tag == "pack-entry-too-large" || pack.error().tag == "pack-damaged") << pack.error().tag;
+}
+
+// A small pack opens within a tight address-space limit (ulimit -v): reading it takes about its
+// own size, not the largest a pack may have.
+TEST(PackFile, ASmallPackOpensUnderAMemoryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs the address space a limit takes away";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs the address space a limit takes away";
+#endif
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.kaopack"));
+    {
+        const Parts parts = ValidParts();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*PackBytes(parts.manifest, parts.pngs));
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // What the process maps now, and 128 MB more.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const auto bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::_exit(OpenPack(path) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "library/entry_fingerprint.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "library/entry_region.h"
@@ -11,36 +12,128 @@ namespace kao::library {
 namespace {
 
 // FNV-1a, 64 bits, taken over 8-byte little-endian words (the tail byte by byte): one multiply
-// per word, so that an L portrait is digested in a fraction of the time it takes to decode.
-constexpr uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
+// per word, so that an L portrait is digested in a fraction of the time it takes to decode. Fed
+// in pieces, the words are still counted from the first byte.
+class Digest {
+public:
+    void add(const uint8_t* p, std::size_t n)
+    {
+        while (n > 0 && held_ > 0) {
+            word_[held_++] = *p++;
+            --n;
+            if (held_ == 8) {
+                h_ = (h_ ^ ReadU64(word_)) * kPrime;
+                held_ = 0;
+            }
+        }
+        for (; n >= 8; p += 8, n -= 8) h_ = (h_ ^ ReadU64(p)) * kPrime;
+        for (; n > 0; ++p, --n) word_[held_++] = *p;
+    }
+    uint64_t value() const
+    {
+        uint64_t h = h_;
+        for (std::size_t k = 0; k < held_; ++k) h = (h ^ word_[k]) * kPrime;
+        return h;
+    }
 
-uint64_t Digest(uint64_t h, const uint8_t* p, std::size_t n)
-{
-    for (; n >= 8; p += 8, n -= 8) h = (h ^ ReadU64(p)) * kFnvPrime;
-    for (; n > 0; ++p, --n) h = (h ^ *p) * kFnvPrime;
-    return h;
-}
+private:
+    static constexpr uint64_t kPrime = 1099511628211ull;
+    uint64_t h_ = 14695981039346656037ull;
+    uint8_t word_[8] = {};
+    std::size_t held_ = 0;
+};
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
-}  // namespace
+// Bytes of one file as they will read once the pending changes are written (none: as they are).
+class Overlaid {
+public:
+    Overlaid(const File& file, const std::vector<JournalRecord>* pending) : file_(file), pending_(pending) {}
 
-Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size)
+    // Feeds n bytes at pos to the digest; false where they lie outside the file.
+    bool feed(int64_t pos, std::size_t n, Digest& digest) const
+    {
+        // The common case, a payload the write replaces whole: digested where it lies.
+        if (const JournalRecord* whole = covering(pos, n)) {
+            digest.add(whole->bytes.data() + (pos - whole->position), n);
+            return true;
+        }
+        std::vector<uint8_t> bytes(n);
+        if (!read(pos, bytes.data(), n)) return false;
+        digest.add(bytes.data(), n);
+        return true;
+    }
+    bool read(int64_t pos, uint8_t* out, std::size_t n) const
+    {
+        if (!file_.readAt(pos, out, n)) return false;
+        if (!pending_) return true;
+        const auto end = pos + static_cast<int64_t>(n);
+        for (const JournalRecord& r : *pending_) {
+            const auto rEnd = r.position + static_cast<int64_t>(r.bytes.size());
+            if (r.path != file_.path() || rEnd <= pos || r.position >= end) continue;
+            const int64_t from = std::max(pos, r.position), to = std::min(end, rEnd);
+            std::copy(r.bytes.begin() + (from - r.position), r.bytes.begin() + (to - r.position), out + (from - pos));
+        }
+        return true;
+    }
+
+private:
+    // The last pending change of this file that covers the bytes whole, where none after it
+    // touches them.
+    const JournalRecord* covering(int64_t pos, std::size_t n) const
+    {
+        if (!pending_) return nullptr;
+        const auto end = pos + static_cast<int64_t>(n);
+        const JournalRecord* found = nullptr;
+        for (const JournalRecord& r : *pending_) {
+            const auto rEnd = r.position + static_cast<int64_t>(r.bytes.size());
+            if (r.path != file_.path() || rEnd <= pos || r.position >= end) continue;
+            found = r.position <= pos && rEnd >= end ? &r : nullptr;
+        }
+        // Inside the file as well: a write never grows one.
+        return found && end <= file_.size() ? found : nullptr;
+    }
+
+    const File& file_;
+    const std::vector<JournalRecord>* pending_;
+};
+
+Result<EntryFingerprint> Fingerprint(const Overlaid& bytes, const File& file, const LibraryTables& tables, int cg, PortraitSize size)
 {
     const LibraryHeader& hd = tables.header;
     if (cg < 0 || cg >= hd.entryCount || cg >= hd.sizeCount)
         return MakeError("cg-out-of-range", "CG 编号 " + Num(cg) + " 超出头像库的范围：" + file.path());
     const int64_t pos = tables.entryPos[static_cast<std::size_t>(cg)];
     uint8_t header[kEntryHeaderSize];
-    if (pos < 0 || !file.readAt(pos, header, sizeof header))
+    if (pos < 0 || !bytes.read(pos, header, sizeof header))
         return MakeError("entry-outside", "CG " + Num(cg) + " 的条目位置 " + Num(pos) + " 超出文件：" + file.path());
     const WriteRegion region = PayloadRegion(header, pos, size);
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(region.bytes + kSizeElementSize));
-    if (!file.readAt(region.begin, bytes.data(), static_cast<std::size_t>(region.bytes)) ||
-        !file.readAt(hd.sizeTablePos + int64_t{cg} * kSizeElementSize, bytes.data() + region.bytes, kSizeElementSize))
+    Digest digest;
+    if (!bytes.feed(region.begin, static_cast<std::size_t>(region.bytes), digest) ||
+        !bytes.feed(hd.sizeTablePos + int64_t{cg} * kSizeElementSize, kSizeElementSize, digest))
         return MakeError("payload-outside", "CG " + Num(cg) + " 的像素数据超出文件末尾：" + file.path());
-    return EntryFingerprint{region.begin, region.bytes, Digest(kFnvOffset, bytes.data(), bytes.size())};
+    return EntryFingerprint{region.begin, region.bytes, digest.value()};
+}
+
+}  // namespace
+
+Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size)
+{
+    return Fingerprint(Overlaid(file, nullptr), file, tables, cg, size);
+}
+
+Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size,
+                                          const std::vector<JournalRecord>& pending)
+{
+    return Fingerprint(Overlaid(file, &pending), file, tables, cg, size);
+}
+
+EntryFingerprint FingerprintOf(int64_t position, std::span<const uint8_t> region, std::span<const uint8_t> sizeElement)
+{
+    Digest digest;
+    digest.add(region.data(), region.size());
+    digest.add(sizeElement.data(), sizeElement.size());
+    return {position, static_cast<int64_t>(region.size()), digest.value()};
 }
 
 }  // namespace kao::library

@@ -9,10 +9,13 @@
 // for each size from the same open file; later hand them to the writer with the pictures.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "common/portrait.h"
 #include "common/result.h"
 #include "library/file.h"
+#include "library/journal.h"
 
 namespace kao::library {
 
@@ -28,5 +31,11 @@ struct EntryFingerprint {
 // The fingerprint of CG cg for a write of `size`, read from the file now. Fails where the entry
 // cannot be found inside the file (the same checks as a write's, without its overlap checks).
 Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size);
+// The same, as the file will read once `pending` is written: the changes of a write not yet
+// made (to this file and others, in the order they will be written; a later one wins).
+Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size,
+                                          const std::vector<JournalRecord>& pending);
+// The fingerprint of a region at position whose bytes and size element are at hand.
+EntryFingerprint FingerprintOf(int64_t position, std::span<const uint8_t> region, std::span<const uint8_t> sizeElement);
 
 }  // namespace kao::library

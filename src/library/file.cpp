@@ -180,7 +180,7 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-Result<std::string> WriteTemporary(const std::string& path, const uint8_t* data, std::size_t size, bool flush)
+Result<std::string> WriteTemporary(const std::string& path, const BytePieces& pieces, bool flush)
 {
     // A temporary name of this writer's own: two writers of one file never write into each
     // other's half-written copy.
@@ -197,7 +197,11 @@ Result<std::string> WriteTemporary(const std::string& path, const uint8_t* data,
         ::unlink(temp.c_str());
         return Retold(e, "无法写入文件：" + path + "（" + e.message + "）");
     };
-    if (auto s = file.writeAt(0, data, size); !s) return discard(s.error());
+    int64_t at = 0;
+    for (const auto& piece : pieces) {
+        if (auto s = file.writeAt(at, piece.data(), piece.size()); !s) return discard(s.error());
+        at += static_cast<int64_t>(piece.size());
+    }
     if (flush)
         if (auto s = file.sync(); !s) return discard(s.error());
     if (auto s = file.closeChecked(); !s) return discard(s.error());
@@ -220,9 +224,9 @@ Status RenameIntoPlace(const std::string& temp, const std::string& path, bool re
     return Ok();
 }
 
-Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size, bool flush)
+Status WriteFileAtomically(const std::string& path, const BytePieces& pieces, bool flush)
 {
-    auto temp = WriteTemporary(path, data, size, flush);
+    auto temp = WriteTemporary(path, pieces, flush);
     if (!temp) return temp.error();
     if (auto s = RenameIntoPlace(*temp, path, true); !s) return s;
     if (flush) SyncFolderOf(path);

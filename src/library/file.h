@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,14 @@ private:
 
 // Writes the whole file next to its final name, flushes it and renames it over the target, so a
 // crash or a full disk never leaves half a file behind.
-Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size, bool flush = true);
+// The bytes of a file in the order they are written, where they lie (a large record is written
+// from its parts rather than gathered into one buffer first).
+using BytePieces = std::vector<std::span<const uint8_t>>;
+Status WriteFileAtomically(const std::string& path, const BytePieces& pieces, bool flush = true);
+inline Status WriteFileAtomically(const std::string& path, const uint8_t* data, std::size_t size, bool flush = true)
+{
+    return WriteFileAtomically(path, BytePieces{{data, size}}, flush);
+}
 inline Status WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, bool flush = true)
 {
     return WriteFileAtomically(path, bytes.data(), bytes.size(), flush);
@@ -79,7 +87,11 @@ inline Status WriteFileAtomically(const std::string& path, const std::vector<uin
 
 // Writes data under a temporary name of its own beside path ("<path>.XXXXXX.part"), flushed to
 // disk when asked, and gives that name. On failure nothing is left and the error names path.
-Result<std::string> WriteTemporary(const std::string& path, const uint8_t* data, std::size_t size, bool flush);
+Result<std::string> WriteTemporary(const std::string& path, const BytePieces& pieces, bool flush);
+inline Result<std::string> WriteTemporary(const std::string& path, const uint8_t* data, std::size_t size, bool flush)
+{
+    return WriteTemporary(path, BytePieces{{data, size}}, flush);
+}
 // Renames a temporary over path; without replace, a file already under path stays and the
 // result is "file-exists". On failure the temporary is removed.
 Status RenameIntoPlace(const std::string& temp, const std::string& path, bool replace);

@@ -68,16 +68,16 @@ Status WriteJournal(const std::string& journalPath, const std::vector<JournalRec
 {
     RecordWriter w(kMagic);
     std::size_t size = 4;
-    for (const auto& r : records) size += 4 + r.path.size() + 16 + r.bytes.size();
+    for (const auto& r : records) size += 4 + r.path.size() + 16;
     w.reserve(size);
     w.u32(static_cast<uint32_t>(records.size()));
     for (const auto& r : records) {
         w.text(r.path);
         w.u64(static_cast<uint64_t>(r.position));
         w.u64(r.bytes.size());
-        w.bytes(r.bytes.data(), r.bytes.size());
+        w.borrow(r.bytes.data(), r.bytes.size());
     }
-    return WriteFileAtomically(journalPath, std::move(w).seal(), options.flush);
+    return WriteFileAtomically(journalPath, w.sealPieces(), options.flush);
 }
 
 Result<Journal> ReadJournal(const std::string& journalPath)

@@ -338,7 +338,13 @@ std::vector<SharedEntry> SetWriter::shared(const std::vector<PortraitWrite>& wri
     return SharedEntries(paths_, writes);
 }
 
-Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed)
+Result<EntryFingerprint> PlannedWrite::fingerprintAfter(int cg, PortraitSize size) const
+{
+    const auto s = static_cast<std::size_t>(size);
+    return FingerprintEntry(*files_[s], *tables_[s], cg, size, changes_);
+}
+
+Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed, const BeforeWrite& before)
 {
     Checked c = CheckAll(paths_, writes, true);
     if (changed) *changed = c.changed;
@@ -391,10 +397,15 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
             sized.insert(sized.end(), members.begin(), members.end());
         }
         AddSizeElements(changes, paths_[s], t.structure(), std::move(sized), kPortraitDims[s]);
-        t.file.close();
     }
-    if (changes.empty()) return Ok();
     EncodeAll(encodes, changes);
+    if (before) {
+        const PlannedWrite planned({&c.targets[0]->file, &c.targets[1]->file, &c.targets[2]->file},
+                                   {&c.targets[0]->tables(), &c.targets[1]->tables(), &c.targets[2]->tables()}, changes);
+        if (auto s = before(planned); !s) return s;
+    }
+    for (auto& t : c.targets) t->file.close();
+    if (changes.empty()) return Ok();
     if (auto written = WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_)); !written) return written;
     originals.commit();
     return Ok();

@@ -93,6 +93,27 @@ struct RestoreReport {
     std::vector<SharedEntry> shared;  // of the restored ones
 };
 
+// A write about to be made, shown to its caller once every check passed and its bytes are
+// ready, before its journal and its first byte.
+class PlannedWrite {
+public:
+    // The fingerprint the entry of CG cg in the file of size will have once the write stands
+    // (what it has now, where the write leaves it as it is).
+    Result<EntryFingerprint> fingerprintAfter(int cg, PortraitSize size) const;
+
+private:
+    friend class SetWriter;
+    PlannedWrite(std::array<const File*, 3> files, std::array<const LibraryTables*, 3> tables, const std::vector<JournalRecord>& changes)
+        : files_(files), tables_(tables), changes_(changes) {}
+    std::array<const File*, 3> files_;
+    std::array<const LibraryTables*, 3> tables_;
+    const std::vector<JournalRecord>& changes_;
+};
+
+// Called by a write with its plan, also when it has nothing to change; an error stops the write,
+// and nothing is written. A caller keeps its own record of the write here (see pack records).
+using BeforeWrite = std::function<Status(const PlannedWrite&)>;
+
 // The writer of one set, holding its exclusive lock for its life.
 class SetWriter {
 public:
@@ -109,7 +130,9 @@ public:
     std::vector<SharedEntry> shared(const std::vector<PortraitWrite>& writes) const;
     // Writes a batch of portraits in one journaled, all-or-nothing save. When the batch is
     // refused because entries changed ("entry-changed"), changed, when given, receives them.
-    Status write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed = nullptr);
+    // before, when given, sees the write once it passed its checks (see BeforeWrite).
+    Status write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed = nullptr,
+                 const BeforeWrite& before = {});
     // Puts the kept originals of the given CG numbers (all kept ones when cgs is empty) back
     // into the three files, in one journaled write. An original whose position no longer
     // matches its entry is refused, and nothing is written.

@@ -9,9 +9,9 @@ namespace kao::library {
 constexpr std::size_t kMagicSize = sizeof(RecordMagic);
 constexpr std::size_t kChecksumSize = 4;
 
-uint32_t Fnv1a32(const uint8_t* data, std::size_t n)
+uint32_t Fnv1a32(const uint8_t* data, std::size_t n, uint32_t sofar)
 {
-    uint32_t h = 2166136261u;
+    uint32_t h = sofar;
     for (std::size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 16777619u;
     return h;
 }
@@ -36,16 +36,51 @@ void RecordWriter::u64(uint64_t v)
 
 void RecordWriter::bytes(const uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
 
+void RecordWriter::borrow(const uint8_t* p, std::size_t n)
+{
+    if (n > 0) borrowed_.push_back({out_.size(), p, n});
+}
+
 void RecordWriter::text(const std::string& s)
 {
     u32(static_cast<uint32_t>(s.size()));
     bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
 
+std::vector<std::span<const uint8_t>> RecordWriter::pieces() const
+{
+    std::vector<std::span<const uint8_t>> out;
+    std::size_t from = 0;
+    for (const Borrowed& b : borrowed_) {
+        if (b.at > from) out.emplace_back(out_.data() + from, b.at - from);
+        out.emplace_back(b.data, b.size);
+        from = b.at;
+    }
+    if (out_.size() > from) out.emplace_back(out_.data() + from, out_.size() - from);
+    return out;
+}
+
+std::vector<std::span<const uint8_t>> RecordWriter::sealPieces() &
+{
+    uint32_t h = kFnv1a32Basis;
+    for (const auto& piece : pieces()) h = Fnv1a32(piece.data(), piece.size(), h);
+    u32(h);
+    return pieces();
+}
+
 std::vector<uint8_t> RecordWriter::seal() &&
 {
-    u32(Fnv1a32(out_.data(), out_.size()));
-    return std::move(out_);
+    if (borrowed_.empty()) {
+        u32(Fnv1a32(out_.data(), out_.size()));
+        return std::move(out_);
+    }
+    const auto all = sealPieces();
+    std::size_t size = 0;
+    for (const auto& piece : all) size += piece.size();
+    std::vector<uint8_t> whole;
+    whole.reserve(size);
+    for (const auto& piece : all) whole.insert(whole.end(), piece.begin(), piece.end());
+    return whole;
 }
 
 bool RecordReader::open(const std::vector<uint8_t>& record, const std::vector<const char*>& acceptedMagics)

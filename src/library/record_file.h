@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace kao::library {
 
 using RecordMagic = char[8];
 
-// FNV-1a, 32 bits: offset basis 2166136261, prime 16777619.
-uint32_t Fnv1a32(const uint8_t* data, std::size_t n);
+// FNV-1a, 32 bits: offset basis 2166136261, prime 16777619. Its state is the digest of what it
+// has seen, so bytes in pieces are digested by handing each piece the digest so far.
+constexpr uint32_t kFnv1a32Basis = 2166136261u;
+uint32_t Fnv1a32(const uint8_t* data, std::size_t n, uint32_t sofar = kFnv1a32Basis);
 
 // Appends little-endian fields to a record body.
 class RecordWriter {
@@ -27,12 +30,26 @@ public:
     void u32(uint32_t v);
     void u64(uint64_t v);
     void bytes(const uint8_t* p, std::size_t n);
+    // Bytes written from where they lie instead of copied (the bulk of a large record): they
+    // must stay as they are until the record is written.
+    void borrow(const uint8_t* p, std::size_t n);
     void text(const std::string& s);  // u32 length, then the bytes
     // The record with its checksum appended.
     std::vector<uint8_t> seal() &&;
+    // The same as the pieces to write in order, the writer's own bytes and the borrowed ones
+    // between them; valid while the writer and the borrowed bytes are.
+    std::vector<std::span<const uint8_t>> sealPieces() &;
 
 private:
+    struct Borrowed {
+        std::size_t at;  // where in out_ they come
+        const uint8_t* data;
+        std::size_t size;
+    };
+    std::vector<std::span<const uint8_t>> pieces() const;
+
     std::vector<uint8_t> out_;
+    std::vector<Borrowed> borrowed_;
 };
 
 // Reads the fields of a record whose magic and checksum were found right. Every read past the

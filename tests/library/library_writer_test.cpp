@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -568,6 +569,54 @@ TEST(Fingerprint, SaveIsRefusedWhereAnExpectedEntryChangedAndOnlyThere)
         EXPECT_TRUE(WritePortraits(paths, w, {}, &changed)) << c.name;
         EXPECT_TRUE(changed.empty()) << c.name;
     }
+}
+
+// Before its first byte, a write shows its caller the fingerprints the files will have once it
+// stands: of the sizes it writes (raw or encoded), of a CG that shares the entry, and of a size
+// it leaves. An error of the caller's stops it with nothing written and nothing kept.
+TEST(Fingerprint, AWritesPlanTellsWhatItWillLeaveAndItsCallerCanStopIt)
+{
+    using Planned = std::map<std::pair<int, int>, EntryFingerprint>;
+    const auto portrait = PatternPortrait(70);
+    PortraitWrite w{1, {portrait[0], std::nullopt, portrait[2]}, {}};
+    const auto writeSeeing = [&](const SetPaths& paths, Planned& planned, const Status& answer) {
+        auto writer = SetWriter::Open(paths, {});
+        EXPECT_TRUE(writer);
+        return writer->write({w}, nullptr, [&](const PlannedWrite& plan) -> Status {
+            for (int cg : {1, 2})
+                for (int s = 0; s < 3; ++s) {
+                    auto f = plan.fingerprintAfter(cg, static_cast<PortraitSize>(s));
+                    if (!f) return f.error();
+                    planned[{cg, s}] = *f;
+                }
+            return answer;
+        });
+    };
+    TempDir rawDir, sharedDir;
+    const SetPaths mixed = MakeSet(rawDir, {kRaw, kBlockKind, kRaw});
+    const BlockSet shared(sharedDir);  // CG 1 and CG 2 name one entry
+    for (const SetPaths& paths : {mixed, shared.paths}) {
+        const auto leftBefore = Fingerprints(paths, 1)[1];
+        Planned planned;
+        ASSERT_TRUE(writeSeeing(paths, planned, Ok()));
+        for (int cg : {1, 2}) {
+            const auto now = Fingerprints(paths, cg);
+            for (int s = 0; s < 3; ++s) EXPECT_EQ(planned.at({cg, s}), now[s]) << paths[0] << " CG " << cg << " size " << s;
+        }
+        EXPECT_EQ(planned.at({1, 1}), leftBefore);
+    }
+
+    TempDir stoppedDir;
+    const SetPaths paths = MakeSet(stoppedDir, {kRaw, kBlockKind, kRaw});
+    const Snapshot before(paths);
+    Planned planned;
+    const Status stopped = writeSeeing(paths, planned, MakeError("record-unwritable", "no room for the caller's record"));
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().tag, "record-unwritable");
+    EXPECT_FALSE(planned.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(paths[i]), before.files[i]) << "file " << i;
+    EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
+    EXPECT_TRUE(KeptOriginals(paths).empty());
 }
 
 TEST(Journal, DamagedJournalIsKeptAndReported)

@@ -135,16 +135,20 @@ Result<ApplyReport> ApplyPack(const config::PathSet& paths, const Pack& pack, co
 
     auto record = PendingRecord(*entries, pack, writes, records.nextSequence());
     if (!record) return record.error();
-    if (auto s = records.writePending(*record); !s) return s.error();
-    if (auto s = writer->write(writes); !s) {
-        records.dropPending(record->sequence);
+    // The record goes first, whole, with what the write will leave.
+    bool recorded = false;
+    const auto recordFirst = [&](const library::PlannedWrite& planned) -> Status {
+        if (auto s = FingerprintPlanned(planned, *record); !s) return s;
+        if (auto s = records.writePending(*record); !s) return s;
+        recorded = true;
+        return Ok();
+    };
+    if (auto s = writer->write(writes, nullptr, recordFirst); !s) {
+        if (recorded) records.dropPending(record->sequence);
         return s.error();
     }
     // The write stands; the record follows it (or the next holder of the lock finishes it).
-    auto written = SetEntries::Open(*target);
-    if (!written) return written.error();
-    if (auto s = FingerprintWritten(*written, *record); !s) return s.error();
-    if (auto s = records.commit(*record); !s) return s.error();
+    if (auto s = records.commit(record->sequence); !s) return s.error();
     report.written = static_cast<int>(writes.size());
     progress(portraits + 1, portraits + 1);
     return report;

@@ -38,23 +38,11 @@ Result<EntryBytes> Now(const SetEntries& entries, const RecordItem& item)
     return entries.readAt(item.cg, item.size, item.position, item.replaced.size(), SizeCgs(item));
 }
 
-}  // namespace
-
-std::vector<int> PackRecord::cgs() const
+// The record, its replaced bytes borrowed from it (nearly all of it; the rest is small).
+void Fill(RecordWriter& w, const PackRecord& r)
 {
-    std::vector<int> out;
-    for (const RecordItem& i : items) out.push_back(i.cg);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-std::vector<uint8_t> PackRecordBytes(const PackRecord& r)
-{
-    RecordWriter w(kMagic);
-    // The replaced bytes are nearly all of a record; the rest is small.
     std::size_t size = 4096 + r.manifest.size();
-    for (const RecordItem& i : r.items) size += 64 + i.replaced.size() + i.replacedSizes.size() * 16;
+    for (const RecordItem& i : r.items) size += 64 + i.replacedSizes.size() * 16;
     w.reserve(size);
     w.u32(r.sequence);
     w.u64(static_cast<uint64_t>(r.appliedAt));
@@ -70,7 +58,7 @@ std::vector<uint8_t> PackRecordBytes(const PackRecord& r)
         w.u32(static_cast<uint32_t>(i.size));
         w.u64(static_cast<uint64_t>(i.position));
         w.u32(static_cast<uint32_t>(i.replaced.size()));
-        w.bytes(i.replaced.data(), i.replaced.size());
+        w.borrow(i.replaced.data(), i.replaced.size());
         w.u32(static_cast<uint32_t>(i.replacedSizes.size()));
         for (const auto& [cg, element] : i.replacedSizes) {
             w.u32(static_cast<uint32_t>(cg));
@@ -80,6 +68,23 @@ std::vector<uint8_t> PackRecordBytes(const PackRecord& r)
         w.u64(static_cast<uint64_t>(i.written.length));
         w.u64(i.written.digest);
     }
+}
+
+}  // namespace
+
+std::vector<int> PackRecord::cgs() const
+{
+    std::vector<int> out;
+    for (const RecordItem& i : items) out.push_back(i.cg);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<uint8_t> PackRecordBytes(const PackRecord& r)
+{
+    RecordWriter w(kMagic);
+    Fill(w, r);
     return std::move(w).seal();
 }
 
@@ -158,6 +163,20 @@ Status FingerprintWritten(const SetEntries& entries, PackRecord& record)
     return Ok();
 }
 
+Status FingerprintPlanned(const library::PlannedWrite& planned, PackRecord& record)
+{
+    std::vector<RecordItem> kept;
+    for (RecordItem& item : record.items) {
+        auto after = planned.fingerprintAfter(item.cg, item.size);
+        if (!after) return after.error();
+        if (*after == library::FingerprintOf(item.position, item.replaced, item.replacedSizes.front().second)) continue;
+        item.written = *after;
+        kept.push_back(std::move(item));
+    }
+    record.items = std::move(kept);
+    return Ok();
+}
+
 PackRecords::PackRecords(const library::SetPaths& paths)
     : folder_(library::FolderOf(paths[0]) + "/" + kStoreName + "/" + library::NameOf(paths[0]))
 {
@@ -230,8 +249,10 @@ Status PackRecords::settle(const SetEntries& entries)
         const bool before = HoldsReplaced(entries, *record);
         if (f.suffix == kPending) {
             if (!before) {
+                // Written whole again: a record an earlier version left pending lacks the
+                // fingerprints of what its write left.
                 if (auto s = FingerprintWritten(entries, *record); !s) return s;
-                if (auto s = commit(*record); !s) return s;
+                if (auto s = write(*record, kApplied); !s) return s;
             }
             dropPending(f.sequence);
         } else if (before) {
@@ -254,13 +275,22 @@ Status PackRecords::writePending(const PackRecord& record)
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) return MakeError("pack-records-unwritable", "无法创建头像包记录的文件夹：" + folder_ + "（" + ec.message() + "）");
-    return library::WriteFileAtomically(path(record.sequence, kPending), PackRecordBytes(record));
+    return write(record, kPending);
 }
 
-Status PackRecords::commit(const PackRecord& record)
+Status PackRecords::write(const PackRecord& record, const char* suffix) const
 {
-    if (auto s = library::WriteFileAtomically(path(record.sequence, kApplied), PackRecordBytes(record)); !s) return s;
-    dropPending(record.sequence);
+    RecordWriter w(kMagic);
+    Fill(w, record);
+    return library::WriteFileAtomically(path(record.sequence, suffix), w.sealPieces());
+}
+
+Status PackRecords::commit(uint32_t sequence)
+{
+    const std::string from = path(sequence, kPending), to = path(sequence, kApplied);
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + from + "（" + std::strerror(errno) + "）");
+    library::SyncFolderOf(to);
     return Ok();
 }
 

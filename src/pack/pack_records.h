@@ -12,7 +12,8 @@
 // the writer's fingerprint of the entry as the pack left it (u64 position, u64 length, u64 digest).
 //
 // A record goes with the journaled write of its pack: written whole as "<sequence>.pack.pending"
-// before the write, turned into "<sequence>.pack" after it; a removal renames the record to
+// before the write, with the fingerprints the write will leave (the writer's plan), and renamed
+// "<sequence>.pack" after it; a removal renames the record to
 // "<sequence>.pack.removing" before its write and deletes it after. An interrupted apply or
 // removal leaves such a name; the set's files, once their journal is rolled back, are either
 // all before or all after the write, and Settle() finishes or drops the record by what they hold.
@@ -25,6 +26,7 @@
 #include "common/result.h"
 #include "game/edition.h"
 #include "library/journal.h"
+#include "library/library_writer.h"
 #include "pack/set_entries.h"
 
 namespace kao::pack {
@@ -76,10 +78,11 @@ public:
 
     // The next sequence number.
     uint32_t nextSequence() const;
-    // Before an apply's write: the record with what the entries hold now.
+    // Before an apply's write: the record with what the entries hold now and the fingerprints
+    // the write will leave.
     Status writePending(const PackRecord& record);
-    // After it: the record with the fingerprints of what was written.
-    Status commit(const PackRecord& record);
+    // After it: the pending record stands.
+    Status commit(uint32_t sequence);
     // The write failed and was undone.
     void dropPending(uint32_t sequence);
     // Before a removal's write, and after it.
@@ -95,6 +98,8 @@ private:
     };
     std::vector<Found> list() const;
     Result<PackRecord> read(uint32_t sequence, const char* suffix) const;
+    // Written whole under its sequence and suffix.
+    Status write(const PackRecord& record, const char* suffix) const;
 
     std::string folder_;
 };
@@ -102,7 +107,10 @@ private:
 // Whether the entries hold every region and size element the record's items replaced: the pack's
 // write did not happen, or a removal's did.
 bool HoldsReplaced(const SetEntries& entries, const PackRecord& record);
-// The items' fingerprints as the entries hold them now.
+// The items' fingerprints as the entries hold them now; the items whose entries hold what they
+// replaced are dropped (a write leaves a block entry that shows its picture already as it is).
 Status FingerprintWritten(const SetEntries& entries, PackRecord& record);
+// The same, as a write about to be made will leave them.
+Status FingerprintPlanned(const library::PlannedWrite& planned, PackRecord& record);
 
 }  // namespace kao::pack

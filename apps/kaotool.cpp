@@ -5,12 +5,14 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/heap_setup.h"
 #include "platform/process_start.h"
 #include "tool/tool.h"
 
 int main(int argc, char** argv)
 {
     kao::platform::PrepareProcess();
+    kao::platform::PrepareHeapForBatches();
     std::vector<std::string> args(argv + 1, argv + argc);
     // Only the demo draws text (fonts need a GUI application); it needs no display.
     std::unique_ptr<QCoreApplication> app;

@@ -1,7 +1,8 @@
 // Applying a pack of 100 portraits into raw entries of the demo's main set (reading and checking
 // the pack file, the plan, the record of the replaced bytes, the journaled write), beside
 // import-set of the same 100 pictures from a folder, in the same run. Judged in CPU time of the
-// whole process; each apply is taken back (untimed) before the next.
+// whole process; each apply is taken back (untimed) before the next. The process's heap is set
+// up as kaotool's is (platform/heap_setup.h); --plain-heap measures with the allocator's defaults.
 
 #include <benchmark/benchmark.h>
 
@@ -9,13 +10,16 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <sstream>
+#include <string_view>
 
 #include "config/save_journal.h"
 #include "library/library_writer.h"
 #include "pack/pack_apply.h"
 #include "pack/pack_make.h"
 #include "picture/picture_io.h"
+#include "platform/heap_setup.h"
 #include "platform/program_folder.h"
 #include "ratio_reporter.h"
 #include "tool/demo_portraits.h"
@@ -116,6 +120,9 @@ ROUNDS(BM_ImportSet100);
 
 int main(int argc, char** argv)
 {
+    const bool plainHeap = std::find(argv + 1, argv + argc, std::string_view("--plain-heap")) != argv + argc;
+    if (!plainHeap) platform::PrepareHeapForBatches();
+    argc = static_cast<int>(std::remove(argv + 1, argv + argc, std::string_view("--plain-heap")) - argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     TheDemo();

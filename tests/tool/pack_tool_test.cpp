@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library/file.h"
 #include "library/journal.h"
 #include "library/library_reader.h"
 #include "library_fixture.h"
@@ -259,5 +260,30 @@ TEST(Packs, AnApplyKilledAtAnyMomentLeavesTheSetAsBeforeOrAsAfter)
     }
 }
 
+
+// A record an earlier version left pending once its write stood (killed before renaming it),
+// without the fingerprints of what the write left: the set counts the pack as applied, and the
+// next writer finishes the record from what the files hold, so that it comes off exactly.
+TEST(Packs, ARecordAnEarlierVersionLeftPendingIsFinishedByTheNextWriter)
+{
+    WritersInstallation modder(8);
+    const std::string pack = MakePack(modder, "Old", {{2, 40}, {5, 50}});
+    WritersInstallation player(8);
+    const auto pristine = SetBytes(player.mainSet());
+    ASSERT_EQ(Tool({"pack", "apply", "--home", player.home(), pack}).status, kExitOk);
+    const std::string folder = pack::PackRecords(player.mainSet()).folder();
+    auto record = pack::ParsePackRecord(ReadBytes(folder + "/000001.pack"), "record");
+    ASSERT_TRUE(record) << record.error().message;
+    for (pack::RecordItem& item : record->items) item.written = {};
+    const std::vector<uint8_t> left = pack::PackRecordBytes(*record);
+    ASSERT_TRUE(library::WriteFileAtomically(folder + "/000001.pack.pending", left));
+    fs::remove(folder + "/000001.pack");
+
+    EXPECT_EQ(Tool({"pack", "list", "--home", player.home(), "--set", "main"}).out.substr(0, 4), "Old\t");
+    const Outcome removed = Tool({"pack", "remove", "--home", player.home(), "--set", "main", "Old"});
+    ASSERT_EQ(removed.status, kExitOk) << removed.err;
+    EXPECT_EQ(SetBytes(player.mainSet()), pristine);
+    EXPECT_EQ(player.leftovers(), std::vector<std::string>{});
+}
 }  // namespace
 }  // namespace kao::tool::testing

@@ -127,5 +127,6 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     TheDemo();
     return bench::RunWithRatios(argc, argv, {{"BM_ApplyPack", "BM_ImportSet100",
-                                              "pack apply of 100 raw portraits vs import-set of the same pictures"}});
+                                              "pack apply of 100 raw portraits vs import-set of the same pictures",
+                                              bench::Bar::CpuAtMostMs(1000)}});
 }

@@ -48,14 +48,17 @@ std::string Num(int64_t v) { return std::to_string(v); }
 // Bytes of one file as they will read once the pending changes are written (none: as they are).
 class Overlaid {
 public:
-    Overlaid(const File& file, const std::vector<JournalRecord>* pending) : file_(file), pending_(pending) {}
+    Overlaid(const File& file, const PendingBytes* pending) : file_(file), pending_(pending) {}
 
     // Feeds n bytes at pos to the digest; false where they lie outside the file.
     bool feed(int64_t pos, std::size_t n, Digest& digest) const
     {
-        // The common case, a payload the write replaces whole: digested where it lies.
-        if (const JournalRecord* whole = covering(pos, n)) {
-            digest.add(whole->bytes.data() + (pos - whole->position), n);
+        // The common case, a payload the write replaces whole (inside the file, which a write
+        // never grows): digested where it lies.
+        const auto end = pos + static_cast<int64_t>(n);
+        const auto changes = touching(pos, end);
+        if (changes.size() == 1 && changes[0]->position <= pos && changes[0]->end() >= end && end <= file_.size()) {
+            digest.add(changes[0]->bytes.data() + (pos - changes[0]->position), n);
             return true;
         }
         std::vector<uint8_t> bytes(n);
@@ -66,36 +69,22 @@ public:
     bool read(int64_t pos, uint8_t* out, std::size_t n) const
     {
         if (!file_.readAt(pos, out, n)) return false;
-        if (!pending_) return true;
         const auto end = pos + static_cast<int64_t>(n);
-        for (const JournalRecord& r : *pending_) {
-            const auto rEnd = r.position + static_cast<int64_t>(r.bytes.size());
-            if (r.path != file_.path() || rEnd <= pos || r.position >= end) continue;
-            const int64_t from = std::max(pos, r.position), to = std::min(end, rEnd);
-            std::copy(r.bytes.begin() + (from - r.position), r.bytes.begin() + (to - r.position), out + (from - pos));
+        for (const JournalRecord* r : touching(pos, end)) {
+            const int64_t from = std::max(pos, r->position), to = std::min(end, r->end());
+            std::copy(r->bytes.begin() + (from - r->position), r->bytes.begin() + (to - r->position), out + (from - pos));
         }
         return true;
     }
 
 private:
-    // The last pending change of this file that covers the bytes whole, where none after it
-    // touches them.
-    const JournalRecord* covering(int64_t pos, std::size_t n) const
+    std::span<const JournalRecord* const> touching(int64_t pos, int64_t end) const
     {
-        if (!pending_) return nullptr;
-        const auto end = pos + static_cast<int64_t>(n);
-        const JournalRecord* found = nullptr;
-        for (const JournalRecord& r : *pending_) {
-            const auto rEnd = r.position + static_cast<int64_t>(r.bytes.size());
-            if (r.path != file_.path() || rEnd <= pos || r.position >= end) continue;
-            found = r.position <= pos && rEnd >= end ? &r : nullptr;
-        }
-        // Inside the file as well: a write never grows one.
-        return found && end <= file_.size() ? found : nullptr;
+        return pending_ ? pending_->touching(file_.path(), pos, end) : std::span<const JournalRecord* const>{};
     }
 
     const File& file_;
-    const std::vector<JournalRecord>* pending_;
+    const PendingBytes* pending_;
 };
 
 Result<EntryFingerprint> Fingerprint(const Overlaid& bytes, const File& file, const LibraryTables& tables, int cg, PortraitSize size)
@@ -117,13 +106,31 @@ Result<EntryFingerprint> Fingerprint(const Overlaid& bytes, const File& file, co
 
 }  // namespace
 
+PendingBytes::PendingBytes(const std::vector<JournalRecord>& changes)
+{
+    for (const JournalRecord& r : changes) byFile_[r.path].push_back(&r);
+    for (auto& [path, records] : byFile_)
+        std::sort(records.begin(), records.end(), [](const JournalRecord* a, const JournalRecord* b) { return a->position < b->position; });
+}
+
+std::span<const JournalRecord* const> PendingBytes::touching(const std::string& path, int64_t pos, int64_t end) const
+{
+    const auto found = byFile_.find(path);
+    if (found == byFile_.end()) return {};
+    // Apart from each other, the changes end in the order they start.
+    const std::vector<const JournalRecord*>& records = found->second;
+    const auto first = std::partition_point(records.begin(), records.end(), [pos](const JournalRecord* r) { return r->end() <= pos; });
+    const auto last = std::partition_point(first, records.end(), [end](const JournalRecord* r) { return r->position < end; });
+    return {first, last};
+}
+
 Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size)
 {
     return Fingerprint(Overlaid(file, nullptr), file, tables, cg, size);
 }
 
 Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size,
-                                          const std::vector<JournalRecord>& pending)
+                                          const PendingBytes& pending)
 {
     return Fingerprint(Overlaid(file, &pending), file, tables, cg, size);
 }

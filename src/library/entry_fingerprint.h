@@ -9,7 +9,9 @@
 // for each size from the same open file; later hand them to the writer with the pictures.
 
 #include <cstdint>
+#include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/portrait.h"
@@ -31,10 +33,21 @@ struct EntryFingerprint {
 // The fingerprint of CG cg for a write of `size`, read from the file now. Fails where the entry
 // cannot be found inside the file (the same checks as a write's, without its overlap checks).
 Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size);
-// The same, as the file will read once `pending` is written: the changes of a write not yet
-// made (to this file and others, in the order they will be written; a later one wins).
+// The changes of a write not yet made (to any of its files), found by file and place. A write's
+// changes never overlap; they must outlive this.
+class PendingBytes {
+public:
+    explicit PendingBytes(const std::vector<JournalRecord>& changes);
+    // The changes to path that touch the bytes [pos, end), in the order of their places.
+    std::span<const JournalRecord* const> touching(const std::string& path, int64_t pos, int64_t end) const;
+
+private:
+    std::map<std::string, std::vector<const JournalRecord*>> byFile_;  // each by place
+};
+
+// The same, as the file will read once `pending` is written.
 Result<EntryFingerprint> FingerprintEntry(const File& file, const LibraryTables& tables, int cg, PortraitSize size,
-                                          const std::vector<JournalRecord>& pending);
+                                          const PendingBytes& pending);
 // The fingerprint of a region at position whose bytes and size element are at hand.
 EntryFingerprint FingerprintOf(int64_t position, std::span<const uint8_t> region, std::span<const uint8_t> sizeElement);
 

@@ -31,6 +31,7 @@ struct JournalRecord {
     std::string path;
     int64_t position = 0;
     std::vector<uint8_t> bytes;
+    int64_t end() const { return position + static_cast<int64_t>(bytes.size()); }
 };
 
 struct Journal {

@@ -107,7 +107,7 @@ private:
         : files_(files), tables_(tables), changes_(changes) {}
     std::array<const File*, 3> files_;
     std::array<const LibraryTables*, 3> tables_;
-    const std::vector<JournalRecord>& changes_;
+    PendingBytes changes_;
 };
 
 // Called by a write with its plan, also when it has nothing to change; an error stops the write,

@@ -70,6 +70,23 @@ void Fill(RecordWriter& w, const PackRecord& r)
     }
 }
 
+// Sets each item's fingerprint as the write leaves it (`after`), and drops the items it leaves
+// as they were: a compressed entry that showed its picture already is not written.
+template <typename After>
+Status KeepWritten(PackRecord& record, const After& after)
+{
+    std::vector<RecordItem> kept;
+    for (RecordItem& item : record.items) {
+        auto written = after(item);
+        if (!written) return written.error();
+        if (*written == library::FingerprintOf(item.position, item.replaced, item.replacedSizes.front().second)) continue;
+        item.written = *written;
+        kept.push_back(std::move(item));
+    }
+    record.items = std::move(kept);
+    return Ok();
+}
+
 }  // namespace
 
 std::vector<int> PackRecord::cgs() const
@@ -147,34 +164,12 @@ bool HoldsReplaced(const SetEntries& entries, const PackRecord& record)
 
 Status FingerprintWritten(const SetEntries& entries, PackRecord& record)
 {
-    std::vector<RecordItem> kept;
-    for (RecordItem& item : record.items) {
-        auto now = Now(entries, item);
-        if (!now) return now.error();
-        // A size the writer left as it was (a compressed entry that showed the picture already)
-        // was not replaced.
-        if (now->region == item.replaced && now->sizeElements == item.replacedSizes) continue;
-        auto written = entries.fingerprint(item.cg, item.size);
-        if (!written) return written.error();
-        item.written = *written;
-        kept.push_back(std::move(item));
-    }
-    record.items = std::move(kept);
-    return Ok();
+    return KeepWritten(record, [&](const RecordItem& item) { return entries.fingerprint(item.cg, item.size); });
 }
 
 Status FingerprintPlanned(const library::PlannedWrite& planned, PackRecord& record)
 {
-    std::vector<RecordItem> kept;
-    for (RecordItem& item : record.items) {
-        auto after = planned.fingerprintAfter(item.cg, item.size);
-        if (!after) return after.error();
-        if (*after == library::FingerprintOf(item.position, item.replaced, item.replacedSizes.front().second)) continue;
-        item.written = *after;
-        kept.push_back(std::move(item));
-    }
-    record.items = std::move(kept);
-    return Ok();
+    return KeepWritten(record, [&](const RecordItem& item) { return planned.fingerprintAfter(item.cg, item.size); });
 }
 
 PackRecords::PackRecords(const library::SetPaths& paths)
@@ -285,14 +280,7 @@ Status PackRecords::write(const PackRecord& record, const char* suffix) const
     return library::WriteFileAtomically(path(record.sequence, suffix), w.sealPieces());
 }
 
-Status PackRecords::commit(uint32_t sequence)
-{
-    const std::string from = path(sequence, kPending), to = path(sequence, kApplied);
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + from + "（" + std::strerror(errno) + "）");
-    library::SyncFolderOf(to);
-    return Ok();
-}
+Status PackRecords::commit(uint32_t sequence) { return rename(sequence, kPending, kApplied); }
 
 void PackRecords::dropPending(uint32_t sequence)
 {
@@ -300,14 +288,7 @@ void PackRecords::dropPending(uint32_t sequence)
     library::SyncFolderOf(path(sequence, kPending));
 }
 
-Status PackRecords::markRemoving(uint32_t sequence)
-{
-    const std::string from = path(sequence, kApplied), to = path(sequence, kRemoving);
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + from + "（" + std::strerror(errno) + "）");
-    library::SyncFolderOf(to);
-    return Ok();
-}
+Status PackRecords::markRemoving(uint32_t sequence) { return rename(sequence, kApplied, kRemoving); }
 
 Status PackRecords::finishRemoval(uint32_t sequence)
 {
@@ -316,10 +297,15 @@ Status PackRecords::finishRemoval(uint32_t sequence)
     return Ok();
 }
 
-void PackRecords::unmarkRemoving(uint32_t sequence)
+void PackRecords::unmarkRemoving(uint32_t sequence) { (void)rename(sequence, kRemoving, kApplied); }
+
+Status PackRecords::rename(uint32_t sequence, const char* from, const char* to) const
 {
-    const std::string from = path(sequence, kRemoving), to = path(sequence, kApplied);
-    if (std::rename(from.c_str(), to.c_str()) == 0) library::SyncFolderOf(to);
+    const std::string was = path(sequence, from), now = path(sequence, to);
+    if (std::rename(was.c_str(), now.c_str()) != 0)
+        return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + was + "（" + std::strerror(errno) + "）");
+    library::SyncFolderOf(now);
+    return Ok();
 }
 
 }  // namespace kao::pack

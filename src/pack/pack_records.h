@@ -100,6 +100,8 @@ private:
     Result<PackRecord> read(uint32_t sequence, const char* suffix) const;
     // Written whole under its sequence and suffix.
     Status write(const PackRecord& record, const char* suffix) const;
+    // The record of a sequence renamed from one suffix to another, flushed.
+    Status rename(uint32_t sequence, const char* from, const char* to) const;
 
     std::string folder_;
 };

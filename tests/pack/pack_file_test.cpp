@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "library/format.h"
+#include "sanitizer.h"
 
 namespace kao::pack {
 namespace {
@@ -243,13 +244,7 @@ TEST(PackFile, AnEntryThatDecompressesToMoreThanItSaysIsRefused)
 // own size, not the largest a pack may have.
 TEST(PackFile, ASmallPackOpensUnderAMemoryLimit)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's shadow memory needs the address space a limit takes away";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer's shadow memory needs the address space a limit takes away";
-#endif
-#endif
+    if (kao::testing::kAddressSanitizer) GTEST_SKIP() << kao::testing::kNoAddressLimitReason;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("small.kaopack"));
     {

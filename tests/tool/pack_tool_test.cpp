@@ -1,7 +1,7 @@
 // Portrait packs end to end, as a modder and a player meet them: a pack made from changed
 // portraits in one installation, shown, applied to a fresh one and removed to the last byte; two
 // packs on one portrait removed in both orders; a portrait changed by something else; a pack for
-// another edition; a kaotool killed in the middle of an apply.
+// another edition; a kaotool killed in the middle of an apply or run under a memory limit.
 
 #include <QDir>
 
@@ -18,6 +18,7 @@
 #include "library/library_reader.h"
 #include "library_fixture.h"
 #include "pack/pack_records.h"
+#include "sanitizer.h"
 #include "tool/tool.h"
 #include "tool_process.h"
 #include "writers_fixture.h"
@@ -284,6 +285,21 @@ TEST(Packs, ARecordAnEarlierVersionLeftPendingIsFinishedByTheNextWriter)
     ASSERT_EQ(removed.status, kExitOk) << removed.err;
     EXPECT_EQ(SetBytes(player.mainSet()), pristine);
     EXPECT_EQ(player.leftovers(), std::vector<std::string>{});
+}
+
+// Under an address-space limit (ulimit -v) too small for the heap kaotool reserves ahead, it goes
+// on with the allocator's defaults: the apply is written, nothing fails for want of memory.
+TEST(Packs, AnApplyUnderAMemoryLimitGoesOnWithoutTheReservedHeap)
+{
+    if (kao::testing::kAddressSanitizer) GTEST_SKIP() << kao::testing::kNoAddressLimitReason;
+    WritersInstallation modder(8);
+    const std::string pack = MakePack(modder, "Small", {{2, 40}});
+    WritersInstallation player(8);
+    ProcessOptions limited;
+    limited.addressSpaceLimit = 512LL << 20;
+    const ProcessResult applied = RunToolProcess({"pack", "apply", "--home", player.home(), pack}, limited);
+    ASSERT_EQ(applied.status, kExitOk) << applied.err;
+    EXPECT_TRUE(player.shows(2, 40));
 }
 }  // namespace
 }  // namespace kao::tool::testing

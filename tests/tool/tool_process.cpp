@@ -56,6 +56,10 @@ ToolProcess::ToolProcess(std::vector<std::string> args, const ProcessOptions& op
     ::dup2(in, STDIN_FILENO);
     // Not what the test process has: the program must cope with either.
     ::signal(SIGXFSZ, options.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
+    if (options.addressSpaceLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.fileSizeLimit >= 0) {
         const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -18,6 +18,7 @@ inline constexpr std::chrono::milliseconds kHang = std::chrono::minutes(5);
 struct ProcessOptions {
     std::vector<std::string> env;  // NAME=VALUE added to the environment
     long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes: a full disk
+    long long addressSpaceLimit = -1;  // RLIMIT_AS in bytes: ulimit -v
     // SIGXFSZ as the program finds it: at its default (which ends a process that writes past the
     // limit) unless it comes ignored, as some shells and services hand it on.
     bool fileSizeSignalIgnored = false;

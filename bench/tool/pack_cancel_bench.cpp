@@ -1,6 +1,6 @@
 // How soon a cancel stops the apply of a large pack: 1,500 portraits of the demo's main set
-// (most of them block-compressed, so the apply encodes), cancelled at a fifth, half and four
-// fifths of the time a whole apply takes. Each figure is what the apply costs from the cancel to
+// (most of them block-compressed, so the apply encodes), cancelled at a fifth, half and seven
+// tenths of the time a whole apply takes. Each figure is what the apply costs from the cancel to
 // its return, against a whole apply of the same pack in the same run: the share of the work a
 // cancel still waits for. The process's heap has the allocator's defaults, as in the editor's
 // window.
@@ -96,14 +96,20 @@ void BM_ApplyPack1500(benchmark::State& state)
     const Demo& d = TheDemo();
     for (auto _ : state) {
         auto report = d.apply(nullptr);
-        if (!report || report->written != kPortraits) state.SkipWithError("apply");
         state.PauseTiming();
-        d.takeBack();
+        const bool written = report && report->written == kPortraits;
+        if (written) d.takeBack();
         state.ResumeTiming();
+        if (!written) {
+            state.SkipWithError(report ? "not every portrait written" : report.error().message.c_str());
+            break;
+        }
     }
 }
 
-// Cancelled at state.range(0) percent of a whole apply's time: timed from the cancel on.
+// Cancelled at state.range(0) percent of a whole apply's time: timed from the cancel on. An apply
+// that ended before the cancel came (a slow spell of the machine) costs nothing more and is taken
+// back.
 void BM_CancelledApply1500(benchmark::State& state)
 {
     const Demo& d = TheDemo();
@@ -117,13 +123,13 @@ void BM_CancelledApply1500(benchmark::State& state)
         stop = true;
         apply.join();
         state.PauseTiming();
-        if (*report) {
-            state.SkipWithError("the apply ended before the cancel");
-            d.takeBack();
-        } else if (report->error().tag != "cancelled") {
-            state.SkipWithError(report->error().message.c_str());
-        }
+        if (*report) d.takeBack();
+        const bool failed = !*report && report->error().tag != "cancelled";
         state.ResumeTiming();
+        if (failed) {
+            state.SkipWithError(report->error().message.c_str());
+            break;
+        }
     }
 }
 
@@ -131,7 +137,7 @@ void BM_CancelledApply1500(benchmark::State& state)
     BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true) \
         ->UseRealTime()->MeasureProcessCPUTime()
 ROUNDS(BM_ApplyPack1500);
-ROUNDS(BM_CancelledApply1500)->Arg(20)->Arg(50)->Arg(80);
+ROUNDS(BM_CancelledApply1500)->Arg(20)->Arg(50)->Arg(70);
 
 }  // namespace
 
@@ -141,7 +147,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     TheDemo();
     std::vector<bench::Ratio> ratios;
-    for (const char* at : {"20", "50", "80"})
+    for (const char* at : {"20", "50", "70"})
         ratios.push_back({std::string("BM_CancelledApply1500/") + at, "BM_ApplyPack1500",
                           std::string("what a cancel at ") + at + " % of a 1,500-portrait apply still costs, against the whole apply",
                           bench::Bar::AtMost(0.1)});

@@ -167,6 +167,13 @@ void BrowserWindow::openAtSize(std::optional<QSize> chosen)
     layOut();
 }
 
+bool BrowserWindow::event(QEvent* event)
+{
+    // On a screen of another scale the grid is drawn again in that screen's pixels.
+    if (event->type() == QEvent::ScreenChangeInternal) layOut();
+    return QWidget::event(event);
+}
+
 void BrowserWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

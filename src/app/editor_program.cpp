@@ -113,8 +113,10 @@ editor::EditorWindow& EditorProgram::editorWindow()
         };
         tools.cut = [this](const QString& path, editor::SlotTarget& target) {
             const Status opened = cutter::OpenCuttingWindow(path, target);
-            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
                 platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, browser_->selectedScript());
+                cutting->setScript(browser_->selectedScript());
+            }
             return opened;
         };
         tools.cuttingWindow = [] { return static_cast<QWidget*>(cutter::OpenedCuttingWindow()); };
@@ -187,8 +189,10 @@ void EditorProgram::followScript(text::Script script)
     if (changed_) changed_->setScript(script);
     if (packs_) packs_->setScript(script);
     choice_->setScript(script);
-    if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+    if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
         platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, script);
+        cutting->setScript(script);
+    }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* colour = qobject_cast<editor::ColourWindow*>(w))
             platform::ApplyCaptions(*colour, text::CaptionWindow::Colour, edition_, script);

@@ -439,6 +439,7 @@ void CuttingWindow::ProposeFramesIfNew()
         model_.ProposeFrames(*frames);
         ShowSelection();
         ShowFrameNotes();
+        emit framesProposed();
     });
     thread->start();
 }

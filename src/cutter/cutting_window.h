@@ -84,6 +84,10 @@ public:
     // What the user should know of the frames: being proposed, no face found, a cut past the edge.
     QLabel* frameNotice() const { return frameNotice_; }
 
+signals:
+    // The frames of the picture shown were proposed.
+    void framesProposed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -260,6 +260,9 @@ bool EditorProgram::loadBrowser()
     model_->resetForLoad();
     portraits::OpenLibrary().open(config::ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
     browser_->watchLibraries(config::ProgramPaths());
+    // The folders the libraries come from, from the start: the label never shows a bare "-".
+    browser_->setPathLabel(u"master:"_s + config::TrimBlanks(config::ProgramPaths().gameFolder) + u" backup:"_s +
+                           config::TrimBlanks(config::ProgramPaths().addedFolder));
     browser_->selectCategory(0);
     choice_->setGameFound(!config::RegistryGameFolder(edition_).isEmpty());
     choice_->show();
@@ -292,8 +295,6 @@ void EditorProgram::chooseNow(config::AddedLibraryChoice choice)
     browser_->show();
     browser_->selectCategory(model_->rememberedCategory());
     model_->setReloading(false);
-    browser_->setPathLabel(u"master:"_s + config::TrimBlanks(config::ProgramPaths().gameFolder) + u" backup:"_s +
-                           config::TrimBlanks(config::ProgramPaths().addedFolder));
     // The editor's portrait as the chosen folders hold it.
     if (editor_) editor_->libraryChanged();
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/widgets/captions.h"
+#include "editor/editor_page.h"
 #include "editor/slot_import.h"
 #include "editor/picture_difference.h"
 #include "editor/slot_view.h"
@@ -87,8 +88,9 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     // The "*" of unsaved work shows where the placeholder stands.
     setWindowTitle(u"头像编辑[*]"_s);
     setMouseTracking(true);
-    // The controls stand at their described places on a page the window centres when it grows.
-    QWidget* page = platform::MakeDescribedPage(this, {631, 340});
+    // The controls stand at their described places on a page the window centres; when the window
+    // grows, the slots grow with it and the other controls move aside.
+    auto* page = new EditorPage(this, {631, 340});
 
     for (int i = 0; i < kSlotCount; ++i) {
         slotViews_[i] = MakeControl<SlotView>(page, ControlName(u"PicTmp", i), kSlotPlaces[i]);
@@ -163,6 +165,19 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     connect(task_, &LockedTask::waiting, this,
             [this] { waiting_->begin(inScript(QString::fromUtf16(kWaitingText)), inScript(u"取消"_s)); });
     connect(waiting_, &platform::WaitingStrip::cancelRequested, task_, &LockedTask::cancel);
+
+    page->setSlots(slotViews_);
+    for (QWidget* control : {static_cast<QWidget*>(hint_), static_cast<QWidget*>(zoomButton_), static_cast<QWidget*>(previewButton_)})
+        page->follow(control, kRightOfSlots);
+    for (QWidget* control : std::initializer_list<QWidget*>{colourButton_, exportButton_, restoreButton_, saveButton_, exitButton_})
+        page->follow(control, kRightOfL);
+    for (QWidget* control : std::initializer_list<QWidget*>{targetLabel_, nameBox_, cgBox_}) page->follow(control, kBesideL);
+    for (QLabel* label : psnrLabels_) page->follow(label, kUnderS);
+    page->follow(browseButton_, kBelowSlots);
+    page->follow(statusStrip_, kAcrossBelowSlots);
+    page->follow(waiting_, kAcrossBelowSlots);
+    // Inside the strip, the added library's lamps and text keep to its right end.
+    for (QWidget* control : std::initializer_list<QWidget*>{lamps_[2], lamps_[3], addedStatus_}) page->follow(control, kRightOfSlots);
     showPortrait();
 }
 

@@ -118,8 +118,17 @@ CutterModel::CutterModel(QColor previewBackground) : previewBackground_(previewB
     }
 }
 
+Status CutterModel::LoadPicture(const QImage& picture, float zoomX)
+{
+    if (picture.isNull()) return MakeError("invalid-picture", "无效图片");
+    inMemory_ = ImagingPicture(picture);
+    return LoadPicToPicbox(QString(), zoomX);
+}
+
 Result<ImagingPicture> CutterModel::LoadOrReuse(const QString& nPicFile)
 {
+    if (nPicFile.isEmpty() && inMemory_) return *inMemory_;
+    inMemory_.reset();
     const QFileInfo info(TrimmedFileName(nPicFile));
     const qint64 size = info.exists() ? info.size() : -1;
     const qint64 time = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
@@ -187,6 +196,7 @@ Status CutterModel::LoadPicToPicbox(const QString& nPicFile, float zoomX)
 void CutterModel::Release()
 {
     picture_.reset();
+    inMemory_.reset();
     loadedPath_.clear();
 }
 
@@ -312,7 +322,7 @@ Status CutterModel::Confirm(editor::SlotTarget& editorSlots) const
             return MakeError("slot-file-unreadable",
                              (u"无法读取文件："_s + editor::SlotFilePath(k) + u"（"_s + reader.errorString() + u"）"_s).toStdString());
     }
-    for (int k = 0; k < editor::kSlotCount; ++k) editorSlots.SetSlotPicture(k, read[k]);
+    editorSlots.SetSlotPictures({read[0], read[1], read[2]}, editor::ChangeKind::Cut);
     return Ok();
 }
 

@@ -96,6 +96,9 @@ public:
     // that is not positive is refused and nothing changes; a zoom too large for the canvas cap is
     // lowered (zoomX() tells). A file that cannot be decoded leaves no picture.
     Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
+    // The same for a picture that is no file (one pasted from the clipboard): the file name is
+    // empty, and a zoom step shows the same picture again.
+    Status LoadPicture(const QImage& picture, float zoomX);
     // Lets go of the picture.
     void Release();
 
@@ -158,6 +161,7 @@ private:
 
     QColor previewBackground_;
     std::optional<ImagingPicture> picture_;
+    std::optional<ImagingPicture> inMemory_;  // the picture that is no file, while it is shown
     QString loadedPath_;  // with the file's size and time, to tell when it must be read again
     qint64 loadedSize_ = -1;
     qint64 loadedTime_ = 0;

@@ -32,6 +32,8 @@ class PreviewBox;
 // picture and says so), and with "imaging-start" when the imaging service cannot start (its
 // message has been shown, owned by the target's window; the program then ends).
 Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target);
+// The same for a picture that is no file (one pasted from the clipboard).
+Status OpenCuttingWindow(const QImage& picture, editor::SlotTarget& target);
 // The open cutting window, or nullptr.
 class CuttingWindow;
 CuttingWindow* OpenedCuttingWindow();
@@ -46,6 +48,7 @@ public:
 
     void setTarget(editor::SlotTarget& target);
     Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
+    Status LoadPicture(const QImage& picture, float zoomX);
 
     const CutterModel& model() const { return model_; }
 

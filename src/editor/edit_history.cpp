@@ -24,7 +24,7 @@ QString ChangeName(const SlotChange& change)
     for (const KindName& k : kKindNames)
         if (k.kind == change.kind) name = QString::fromUtf16(k.name);
     QStringList letters;
-    for (int slot : change.slots) letters << QString(QChar(u"LMS"[slot]));
+    for (int slot : change.sizes) letters << QString(QChar(u"LMS"[slot]));
     if (letters.isEmpty()) return name;
     // "保留另一个程序的 L、M": a list of sizes reads with the enumeration comma.
     return name + u' ' + letters.join(u'、');

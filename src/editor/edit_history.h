@@ -29,7 +29,7 @@ enum class ChangeKind {
 
 struct SlotChange {
     ChangeKind kind = ChangeKind::Replace;
-    std::vector<int> slots;  // the slots it names, in slot order; none for a change of the whole portrait
+    std::vector<int> sizes;  // the slots it names, in slot order; none for a change of the whole portrait
 };
 
 // The name the user sees, in simplified script: "导入 L", "保留另一个程序的 L、M", "颜色调试".

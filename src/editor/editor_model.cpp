@@ -219,27 +219,27 @@ std::vector<int> EditorModel::keepLibrary(const SaveResult& refused)
     std::array<bool, kSlotCount> kept{};
     for (const library::ChangedEntry& e : refused.changed)
         for (PortraitSize size : e.sizes) kept[static_cast<int>(size)] = true;
-    std::vector<int> slots;
+    std::vector<int> sizes;
     for (int i = 0; i < kSlotCount; ++i) {
         if (!kept[i]) continue;
-        slots.push_back(i);
+        sizes.push_back(i);
         changed_[i] = false;
     }
     // These sizes and every other one the user did not change, as the library holds them now.
     if (cg_) readSlotsFromLibrary(true);
-    const SlotChange change{ChangeKind::KeepLibrary, slots};
+    const SlotChange change{ChangeKind::KeepLibrary, sizes};
     history_.record(change, state());
     kept_ = Kept{change, before};
     workChanged();
-    return slots;
+    return sizes;
 }
 
 std::vector<int> EditorModel::changedSlots() const
 {
-    std::vector<int> slots;
+    std::vector<int> sizes;
     for (int i = 0; i < kSlotCount; ++i)
-        if (changed_[i]) slots.push_back(i);
-    return slots;
+        if (changed_[i]) sizes.push_back(i);
+    return sizes;
 }
 
 Result<SaveJob> EditorModel::prepareSave(game::SaveTarget target) const
@@ -259,7 +259,7 @@ Status EditorModel::finishSave(const SaveResult& written)
         // The pictures the user gave up for another program's stay one step back; what was
         // written is the library's now.
         SlotsState before;
-        for (int slot : kept->change.slots) before.pictures[slot] = kept->before.pictures[slot];
+        for (int slot : kept->change.sizes) before.pictures[slot] = kept->before.pictures[slot];
         history_.restart(before);
         history_.record(kept->change, state());
     }

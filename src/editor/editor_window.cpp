@@ -65,10 +65,10 @@ constexpr char16_t kWritten[] = u"写入完成";
 constexpr char16_t kPlainSaveQuestion[] = u"确定要保存或更新有头像吗？";
 
 // "L、M" for slots 0 and 1.
-QString SlotLetters(const std::vector<int>& slots)
+QString SlotLetters(const std::vector<int>& sizes)
 {
     QStringList letters;
-    for (int slot : slots) letters << QString(QChar(kSizeLetters[slot]));
+    for (int slot : sizes) letters << QString(QChar(kSizeLetters[slot]));
     return letters.join(u'、');
 }
 
@@ -424,12 +424,12 @@ void EditorWindow::SetSlotPicture(int slot, const QImage& picture)
 
 void EditorWindow::SetSlotPictures(const std::array<std::optional<QImage>, kSlotCount>& pictures, ChangeKind kind)
 {
-    std::vector<int> slots;
+    std::vector<int> sizes;
     for (int i = 0; i < kSlotCount; ++i)
-        if (pictures[i]) slots.push_back(i);
+        if (pictures[i]) sizes.push_back(i);
     // A change of all three is the portrait's: its name needs no sizes.
-    if (slots.size() == static_cast<std::size_t>(kSlotCount)) slots.clear();
-    model_.change({kind, slots}, pictures);
+    if (sizes.size() == static_cast<std::size_t>(kSlotCount)) sizes.clear();
+    model_.change({kind, sizes}, pictures);
     showSlots();
 }
 
@@ -514,11 +514,19 @@ void EditorWindow::saveThen(std::function<void()> then, bool confirmed)
             if (question.error().tag != "lock-cancelled") ShowError(this, u"提示"_s, question.error().message);
             return;
         }
-        // Other portraits that share the entries are news to a user who confirmed already.
-        const bool alsoOthers = *question != QString::fromUtf16(kPlainSaveQuestion);
-        if ((!confirmed || alsoOthers) && !AskYes(this, MessageIcon::None, u"保存提示"_s, *question)) return;
+        if (!AskSave(*question, confirmed)) return;
         write(then, QString::fromUtf16(kWritten));
     });
+}
+
+bool EditorWindow::AskSave(const QString& question, bool confirmed)
+{
+    if (!confirmed) return AskYes(this, MessageIcon::None, u"保存提示"_s, question);
+    // 保存 on the question about unsaved work confirmed the save. That other portraits share the
+    // entries is news, though: that alone is asked.
+    const QString plain = QString::fromUtf16(kPlainSaveQuestion) + u"\n\n"_s;
+    if (!question.startsWith(plain)) return true;
+    return AskYes(this, MessageIcon::None, u"保存提示"_s, question.mid(plain.size()) + u"\n\n仍然保存吗？"_s);
 }
 
 void EditorWindow::write(std::function<void()> then, const QString& doneText)
@@ -582,8 +590,7 @@ bool EditorWindow::settleForSessionEnd(bool canAsk)
         ShowError(this, u"提示"_s, question.error().message);
         return false;
     }
-    if (*question != QString::fromUtf16(kPlainSaveQuestion) && !AskYes(this, MessageIcon::None, u"保存提示"_s, *question))
-        return false;
+    if (!AskSave(*question, true)) return false;
     const Status saved = model_.save(host_.saveTarget());
     showSlots();
     if (!saved) {

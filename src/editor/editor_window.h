@@ -167,6 +167,9 @@ private:
     // confirmed already (保存 on the question about unsaved work) asks only where it would
     // change other portraits as well.
     void saveThen(std::function<void()> then, bool confirmed = false);
+    // The question before a save, as the question work gave it: all of it, or for a save the
+    // user confirmed already only the portraits that share its entries (true at once without).
+    bool AskSave(const QString& question, bool confirmed);
     // doneText: what the user is told once written.
     void write(std::function<void()> then, const QString& doneText);
     void afterWrite(const SaveResult& written, std::function<void()> then, const QString& doneText);

@@ -28,7 +28,7 @@ QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), stat
 
 Error Damaged(const QString& path)
 {
-    return MakeError("unsaved-damaged", Utf8(u"未保存头像的恢复文件已损坏：" + QDir::toNativeSeparators(path)));
+    return MakeError("unsaved-damaged", Utf8(u"未保存头像的恢复文件已损坏："_s + QDir::toNativeSeparators(path)));
 }
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -162,7 +162,7 @@ Status UnsavedKeeper::keep(const UnsavedWork* work)
     if (!claimed()) return Ok();
     if (!work) {
         if (QFile::exists(path_) && !QFile::remove(path_))
-            return MakeError("unsaved-unremovable", Utf8(u"无法删除文件：" + QDir::toNativeSeparators(path_)));
+            return MakeError("unsaved-unremovable", Utf8(u"无法删除文件："_s + QDir::toNativeSeparators(path_)));
         return Ok();
     }
     return picture::WriteWholeFile(path_, UnsavedWorkBytes(*work));

@@ -108,7 +108,8 @@ TEST(UnsavedWork, LeavingOrJumpingAsksFirstAndEachAnswerDoesWhatItSays)
                 if (answer == Answer::Cancel) driver.click(QMessageBox::Cancel);
                 if (answer == Answer::Discard) driver.click(QMessageBox::Discard);
                 if (answer == Answer::Save) {
-                    driver.click(QMessageBox::Save);  // the confirmation: nothing asks again
+                    driver.click(QMessageBox::Save);  // the confirmation of the save
+                    driver.pressKey(Qt::Key_Return);  // CG 3 shares its pictures: that alone is asked
                     driver.pressKey(Qt::Key_Return);  // "写入完成"
                 }
                 way.act();
@@ -131,7 +132,7 @@ TEST(UnsavedWork, LeavingOrJumpingAsksFirstAndEachAnswerDoesWhatItSays)
                 if (answer == Answer::Discard) {
                     EXPECT_EQ(FileBytes(fileL), before) << "nothing written";
                 } else {
-                    EXPECT_EQ(driver.met()[first + 1].text, u"写入完成"_s) << "no second question";
+                    EXPECT_TRUE(driver.met()[first + 1].text.startsWith(u"这个头像与 "_s)) << "not asked to confirm again";
                     EXPECT_EQ(LibraryColour(inst, PortraitSize::L, 3), colour) << "saved";
                 }
                 EXPECT_FALSE(s.editor().isWindowModified());
@@ -175,6 +176,37 @@ TEST(UnsavedWork, LeavingOrJumpingAsksFirstAndEachAnswerDoesWhatItSays)
         EXPECT_EQ(SlotColour(s.editor(), 0), original) << "and the editor shows it";
         EXPECT_FALSE(s.editor().isWindowModified());
     });
+}
+
+TEST(UnsavedWork, SaveThereIsTheConfirmationOnlyPortraitsSharingThePicturesAreAsked)
+{
+    struct Case {
+        const char* name;
+        int entries;  // in each file; the first 8 have pixels of their own, later ones share them
+        QStringList boxes;
+    };
+    const QString shared = u"这个头像与 CG 11 (L) 共用同一图像数据，保存会同时改变它们。\n\n仍然保存吗？"_s;
+    const Case cases[] = {
+        {"a portrait of its own", 8, {kUnsaved, u"写入完成"_s}},
+        {"a portrait sharing its pictures", 12, {kUnsaved, shared, u"写入完成"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kao::testing::InEventLoop([&] {
+            TestInstallation inst(c.entries, 8);
+            Session s(inst);
+            ModalDriver driver;
+            s.doubleClick(3);
+            s.import(0, Qt::darkGreen);
+            driver.click(QMessageBox::Save);
+            for (qsizetype i = 1; i < c.boxes.size(); ++i) driver.pressKey(Qt::Key_Return);
+            QTest::mouseClick(s.editor().exitButton(), Qt::LeftButton);
+            ASSERT_TRUE(s.settled(driver));
+            EXPECT_EQ(driver.texts(), c.boxes);
+            EXPECT_EQ(LibraryColour(inst, PortraitSize::L, 3), QColor(Qt::darkGreen));
+            EXPECT_FALSE(s.editor().isVisible());
+        });
+    }
 }
 
 // A running kaotool that writes a portrait, as a user runs it beside the editor: L, M and S in
@@ -271,7 +303,7 @@ TEST(SaveAfterAnotherProgram, SizesTheUserDidNotChangeKeepWhatTheOtherProgramWro
         // No to the L another program wrote; the user's S, which nobody else changed, is written.
         s.import(0, Qt::darkRed);
         s.import(2, Qt::darkGreen);
-        KaotoolWrite(inst, 8, {Qt::darkBlue, Qt::magenta, Qt::magenta});
+        KaotoolWrite(inst, 8, std::array<QColor, 3>{Qt::darkBlue, Qt::magenta, Qt::magenta});
         driver.pressKey(Qt::Key_Return);
         driver.click(QMessageBox::No);
         driver.pressKey(Qt::Key_Return);
@@ -378,9 +410,11 @@ TEST(SaveWaitingForAnotherProgram, ClicksInTheBrowserMeanwhileAreCarriedOutAfter
             std::vector<std::string> files;
             for (PortraitSize size : {PortraitSize::L, PortraitSize::M, PortraitSize::S})
                 files.push_back(QFile::encodeName(inst.library(LibrarySet::Main, size)).toStdString());
-            auto other = library::FileLocks::Take(files, library::LockKind::Exclusive, std::chrono::milliseconds(0));
+            // Another program reads the set: the save's write waits for it.
+            auto other = library::FileLocks::Take(files, library::LockKind::Shared, std::chrono::milliseconds(0));
             ASSERT_TRUE(other) << other.error().message;
 
+            driver.pressKey(Qt::Key_Return);  // "确定要保存或更新有头像吗？"
             QTest::mouseClick(s.editor().saveButton(), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return s.editor().waitingStrip()->isVisible(); }, kHangMs));
             if (c.exit) QTest::mouseClick(s.browser().exitButton(), Qt::LeftButton);
@@ -388,20 +422,21 @@ TEST(SaveWaitingForAnotherProgram, ClicksInTheBrowserMeanwhileAreCarriedOutAfter
             QTest::qWait(50);
             EXPECT_FALSE(s.program->ended()) << "nothing happens while the save waits";
             EXPECT_EQ(s.editor().cgBox()->text(), u"2"_s);
-            EXPECT_TRUE(driver.met().empty());
+            EXPECT_EQ(driver.met().size(), 1u);
 
             if (c.cancelled) {
                 // Then the click's own question: 放弃 ends the program, 取消 keeps the portrait.
                 driver.click(c.exit ? QMessageBox::Discard : QMessageBox::Cancel);
                 QTest::mouseClick(s.editor().waitingStrip()->cancelButton(), Qt::LeftButton);
             } else {
-                driver.pressKey(Qt::Key_Return);  // "确定要保存或更新有头像吗？"
                 driver.pressKey(Qt::Key_Return);  // "写入完成"
                 other->release();
             }
             ASSERT_TRUE(s.settled(driver));
-            EXPECT_EQ(driver.texts(), c.cancelled ? QStringList{kUnsaved}
-                                                  : QStringList{u"确定要保存或更新有头像吗？"_s, u"写入完成"_s});
+            QStringList asked;
+            for (const QString& text : driver.texts()) asked << text.section(u'\n', 0, 0);
+            const QStringList wanted{u"确定要保存或更新有头像吗？"_s, c.cancelled ? kUnsaved : u"写入完成"_s};
+            EXPECT_EQ(asked, wanted);
             EXPECT_EQ(FileBytes(inst.library(LibrarySet::Main, PortraitSize::L)) == before, c.cancelled);
             if (c.exit) {
                 EXPECT_TRUE(s.program->ended()) << "the program ends after the wait";

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -147,7 +148,7 @@ TEST(Recovery, TheFileFollowsTheWorkAndNoDropsIt)
 TEST(Recovery, ALogoutAsksAsTheExitDoesOrKeepsTheFileWhereItCannotAsk)
 {
     kao::testing::InEventLoop([] {
-        TestInstallation inst(40, 40);
+        TestInstallation inst(8, 8);  // no portrait shares its pictures: 保存 asks nothing more
         Session s(inst);
         ModalDriver driver;
         s.doubleClick(5);

@@ -5,6 +5,7 @@
 // picture of another size opens in the cutting window.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -36,7 +37,7 @@ using namespace testing;
 
 // What the user sees of the editor's work: the three slots and the title's *.
 struct Shown {
-    std::array<QImage, 3> slots;
+    std::array<QImage, 3> pictures;
     bool modified = false;
     bool operator==(const Shown&) const = default;
 };
@@ -118,11 +119,11 @@ TEST(Undo, FiveMixedChangesStepBackAndForwardToTheExactPixels)
         QTest::mouseClick(cutting->cutButton(), Qt::LeftButton);
         QTest::mouseClick(cutting->okButton(), Qt::LeftButton);
         states.push_back(ShownBy(e));
-        // 4. S made grey in the colour window.
+        // 4. L made grey in the colour window.
         QTest::mouseClick(e.colourButton(), Qt::LeftButton);
         ColourWindow* colour = OpenedColourWindow();
         ASSERT_TRUE(colour);
-        QTest::mouseClick(colour->greyBox(2), Qt::LeftButton);
+        QTest::mouseClick(colour->greyBox(0), Qt::LeftButton);
         QTest::mouseClick(colour->okButton(), Qt::LeftButton);
         states.push_back(ShownBy(e));
         // 5. A picture of M's size pasted into M.
@@ -135,7 +136,7 @@ TEST(Undo, FiveMixedChangesStepBackAndForwardToTheExactPixels)
             EXPECT_NE(states[i], states[i - 1]) << "change " << i << " changed something";
             EXPECT_TRUE(states[i].modified) << i;
         }
-        EXPECT_EQ(MenuNames(e.undoButton()), (QStringList{u"粘贴 M"_s, u"颜色调试 S"_s, u"截取图片"_s, u"拖入 M"_s, u"导入 L"_s}));
+        EXPECT_EQ(MenuNames(e.undoButton()), (QStringList{u"粘贴 M"_s, u"颜色调试 L"_s, u"截取图片"_s, u"拖入 M"_s, u"导入 L"_s}));
         EXPECT_EQ(MenuNames(e.redoButton()), QStringList());
 
         // Back through all five, then forward again with both redo keys.
@@ -157,7 +158,7 @@ TEST(Undo, FiveMixedChangesStepBackAndForwardToTheExactPixels)
         emit e.undoButton()->menu()->aboutToShow();
         e.undoButton()->menu()->actions()[2]->trigger();
         EXPECT_EQ(ShownBy(e), states[2]);
-        EXPECT_EQ(MenuNames(e.redoButton()), (QStringList{u"截取图片"_s, u"颜色调试 S"_s, u"粘贴 M"_s}));
+        EXPECT_EQ(MenuNames(e.redoButton()), (QStringList{u"截取图片"_s, u"颜色调试 L"_s, u"粘贴 M"_s}));
         s.import(2, Qt::darkYellow);
         EXPECT_FALSE(e.redoButton()->isEnabled());
         EXPECT_EQ(MenuNames(e.undoButton()), (QStringList{u"导入 S"_s, u"拖入 M"_s, u"导入 L"_s}));

@@ -224,6 +224,7 @@ std::vector<int> EditorModel::keepLibrary(const SaveResult& refused)
         if (!kept[i]) continue;
         sizes.push_back(i);
         changed_[i] = false;
+        slots_.SetSlotPicture(i, read_[i]);  // the library's picture, also should it not be read now
     }
     // These sizes and every other one the user did not change, as the library holds them now.
     if (cg_) readSlotsFromLibrary(true);
@@ -303,8 +304,10 @@ void EditorModel::readSlotsFromLibrary(bool untouchedOnly)
 {
     const auto path = [this](int slot) { return paths_.library(set_, static_cast<PortraitSize>(slot)); };
     // Read under the set's shared lock, as every reader does; a set another program is writing
-    // leaves the slots cleared, as an unreadable entry does.
+    // leaves the slots cleared, as an unreadable entry does. Following another program's change,
+    // the untouched slots stay as they are until the set can be read.
     const auto lock = portraits::LockForReading({path(0), path(1), path(2)});
+    if (!lock && untouchedOnly) return;
     for (int i = 0; i < kSlotCount; ++i) {
         if (untouchedOnly && changed_[i]) continue;
         if (!lock || !reader_.open(path(i))) {

@@ -403,8 +403,9 @@ bool EditorProgram::sessionMayEnd(bool canAsk)
 
 void EditorProgram::terminate()
 {
-    // The recovery file follows every change, so it holds the unsaved work already; a write
-    // under way finishes or gives up before the program ends.
+    // The recovery file follows every change, so it holds the unsaved work already. A write
+    // still waiting for its lock gives up; one past it finishes, all or nothing, before the end.
+    if (editor_) editor_->endWork();
     end();
 }
 

@@ -219,9 +219,17 @@ QString EditorWindow::inScript(const QString& simplified) const
 
 bool EditorWindow::busy() const { return task_->running(); }
 
+void EditorWindow::endWork()
+{
+    ending_ = true;
+    pendingSettle_.reset();
+    task_->cancel();
+}
+
 template <typename T>
 void EditorWindow::runLocked(std::function<T(const library::LockWait&)> work, std::function<void(T)> done)
 {
+    if (ending_) return;
     // Nothing else starts while the work waits or runs; the waiting strip's cancel stays.
     setActionsEnabled(false);
     task_->start<T>(std::move(work), [this, done = std::move(done)](T result) {
@@ -234,7 +242,7 @@ void EditorWindow::runLocked(std::function<T(const library::LockWait&)> work, st
 
 void EditorWindow::afterTask()
 {
-    if (busy()) return;
+    if (busy() || ending_) return;
     if (std::exchange(reloadPending_, false)) libraryChanged();
     // What the user asked for meanwhile (退出, another portrait) is carried out now, with the
     // usual question where work is still unsaved.
@@ -550,7 +558,10 @@ void EditorWindow::afterWrite(const SaveResult& written, std::function<void()> t
     if (saved.error().tag == "lock-cancelled") return;
     if (saved.error().tag != "entry-changed") return ShowError(this, u"提示"_s, saved.error().message);
     // Another program wrote a size the user changed, after the editor read it.
-    if (AskYes(this, MessageIcon::Warning, u"保存提示"_s, EditorModel::OverwriteQuestion(written))) {
+    const bool overwrite = AskYes(this, MessageIcon::Warning, u"保存提示"_s, EditorModel::OverwriteQuestion(written));
+    // A program told to end while it asked takes neither answer: the work stays as it is.
+    if (ending_) return;
+    if (overwrite) {
         model_.overwriteChanged(written);
         return write(std::move(then), doneText);
     }

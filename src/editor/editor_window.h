@@ -123,6 +123,9 @@ public:
     void libraryChanged();
     // A save or a restore is writing (or waiting to).
     bool busy() const;
+    // The program is told to end from outside: a write still waiting for its lock gives up,
+    // and nothing new is written or changed in answer to a question open now.
+    void endWork();
 
     // The name box follows the script, from the window's making on.
     void setScript(text::Script script);
@@ -230,6 +233,7 @@ private:
     };
     std::optional<Settle> pendingSettle_;
     bool reloadPending_ = false;  // the library changed while a write waited or ran
+    bool ending_ = false;
 };
 
 }  // namespace kao::editor

@@ -1,7 +1,7 @@
 // Unsaved pictures survive the editor: a second editor process with unsaved pictures, killed with
-// SIGKILL or ended with SIGTERM, leaves them in its recovery file (and the libraries untouched),
-// and the next start offers them back into the editor, unsaved; while that editor still runs, a
-// start of its own does not touch them. A logout asks as the exit does, or keeps the file where
+// SIGKILL or ended with SIGTERM (also while its save waits for the library), leaves them in its
+// recovery file and the libraries untouched, and the next start offers them back into the
+// editor, unsaved; while that editor still runs, a start of its own does not touch them. A logout asks as the exit does, or keeps the file where
 // it cannot ask. A damaged recovery file is refused with a message and set aside, nothing else
 // lost. The file's format is pinned byte by byte, so that later versions read it.
 
@@ -17,6 +17,7 @@
 
 #include "editor/unsaved_work.h"
 #include "library/record_file.h"
+#include "library/set_lock.h"
 #include "picture/picture_io.h"
 #include "work_session.h"
 
@@ -50,8 +51,10 @@ TEST(Recovery, AnEditorKilledOrTerminatedOffersItsUnsavedPicturesAtTheNextStart)
     struct Case {
         const char* name;
         bool terminate;  // SIGTERM, else SIGKILL
+        bool saving;     // its save waits for this program's lock on the library
     };
-    for (const Case& c : {Case{"SIGKILL", false}, Case{"SIGTERM", true}}) {
+    for (const Case& c : {Case{"SIGKILL", false, false}, Case{"SIGTERM", true, false},
+                          Case{"SIGTERM while a save waits for the library", true, true}}) {
         SCOPED_TRACE(c.name);
         kao::testing::InEventLoop([&] {
             TestInstallation inst(40, 40);
@@ -59,13 +62,23 @@ TEST(Recovery, AnEditorKilledOrTerminatedOffersItsUnsavedPicturesAtTheNextStart)
             ASSERT_TRUE(l.save(inst.home() + u"/l.png"_s) && m.save(inst.home() + u"/m.png"_s));
             const QList<QByteArray> libraries = Libraries(inst);
 
+            std::optional<library::FileLocks> reading;
+            if (c.saving) {
+                std::vector<std::string> files;
+                for (PortraitSize size : {PortraitSize::L, PortraitSize::M, PortraitSize::S})
+                    files.push_back(QFile::encodeName(inst.library(LibrarySet::Main, size)).toStdString());
+                auto taken = library::FileLocks::Take(files, library::LockKind::Shared, std::chrono::milliseconds(0));
+                ASSERT_TRUE(taken) << taken.error().message;
+                reading = std::move(*taken);
+            }
             QProcess child;
-            child.start(QStringLiteral(EDITOR_CHILD_EXE),
-                        {inst.home(), u"3"_s, inst.home() + u"/l.png"_s, inst.home() + u"/m.png"_s});
+            QStringList args{inst.home(), u"3"_s, inst.home() + u"/l.png"_s, inst.home() + u"/m.png"_s};
+            if (c.saving) args << u"save"_s;
+            child.start(QStringLiteral(EDITOR_CHILD_EXE), args);
             ASSERT_TRUE(child.waitForReadyRead(kHangMs)) << child.readAllStandardError().toStdString();
             ASSERT_EQ(child.readAllStandardOutput(), QByteArray("ready\n"));
             ASSERT_TRUE(QFile::exists(RecoveryFile(inst))) << "written at the change";
-            {
+            if (!c.saving) {
                 // An editor started while the other runs leaves the other's work alone.
                 ModalDriver driver;
                 Session running(inst);
@@ -77,6 +90,7 @@ TEST(Recovery, AnEditorKilledOrTerminatedOffersItsUnsavedPicturesAtTheNextStart)
             if (c.terminate) child.terminate();
             else child.kill();
             ASSERT_TRUE(child.waitForFinished(kHangMs));
+            reading.reset();
             if (c.terminate) {
                 EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "it ends cleanly";
                 EXPECT_EQ(child.exitCode(), 0);

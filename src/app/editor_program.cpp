@@ -283,10 +283,14 @@ void EditorProgram::offerUnsavedWork()
         return;
     }
     const auto cannot = [this, &work](const QString& why) {
-        // The file stays as it is until this run has unsaved work of its own.
+        // The file stays as it is, to be offered again by a later start (with the library it
+        // belongs to); this run keeps its own work in another.
+        const QString path = keeper_->path();
+        if (!keeper_->passOver())
+            std::fprintf(stderr, "%s\n", "every recovery file is held or in use: unsaved work is not kept");
         Dialogs().ShowMessage(browser_.get(), {MessageIcon::Error, u"提示"_s,
                                                u"无法恢复上次未保存的头像（CG "_s + QString::number(work->cg) + u"）："_s +
-                                                   why + u"\n"_s + QDir::toNativeSeparators(keeper_->path())});
+                                                   why + u"\n"_s + QDir::toNativeSeparators(path)});
     };
     for (int i = 0; i < editor::kSlotCount; ++i)
         if (work->libraryPaths[i] != config::ProgramPaths().library(work->set, static_cast<PortraitSize>(i)))

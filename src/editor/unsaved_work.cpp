@@ -122,16 +122,23 @@ QString UnsavedKeeper::fileName(int n) const
     return folder_ + u'/' + stem + (n == 0 ? QString() : u'-' + QString::number(n + 1)) + u".dat"_s;
 }
 
+std::unique_ptr<QLockFile> UnsavedKeeper::tryLock(int n) const
+{
+    auto lock = std::make_unique<QLockFile>(fileName(n) + u".lock"_s);
+    // Held for the program's whole run: only a program that is gone lets it go.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return nullptr;
+    return lock;
+}
+
 bool UnsavedKeeper::claim()
 {
     if (lock_) return true;
     std::unique_ptr<QLockFile> firstFree;
     int firstFreeN = -1;
     for (int n = 0; n < kFiles; ++n) {
-        auto lock = std::make_unique<QLockFile>(fileName(n) + u".lock"_s);
-        // Held for the program's whole run: only a program that is gone lets it go.
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) continue;
+        auto lock = tryLock(n);
+        if (!lock) continue;
         if (QFileInfo::exists(fileName(n))) {
             lock_ = std::move(lock);
             path_ = fileName(n);
@@ -146,6 +153,22 @@ bool UnsavedKeeper::claim()
     lock_ = std::move(firstFree);
     path_ = fileName(firstFreeN);
     return true;
+}
+
+bool UnsavedKeeper::passOver()
+{
+    const QString left = path_;
+    for (int n = 0; n < kFiles; ++n) {
+        if (fileName(n) == left || QFileInfo::exists(fileName(n))) continue;
+        if (auto lock = tryLock(n)) {
+            lock_ = std::move(lock);
+            path_ = fileName(n);
+            return true;
+        }
+    }
+    lock_.reset();
+    path_.clear();
+    return false;
 }
 
 bool UnsavedKeeper::holdsWork() const { return claimed() && QFileInfo::exists(path_); }

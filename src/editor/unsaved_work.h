@@ -66,6 +66,9 @@ public:
     // every file is held by a running program (the work is then kept nowhere).
     bool claim();
     bool claimed() const { return lock_ != nullptr; }
+    // Leaves the work in the file claimed for a later run and takes a free file without work
+    // instead. False when there is none (the work of this run is then kept nowhere).
+    bool passOver();
     QString path() const { return path_; }
 
     // Whether the file holds work left by an earlier run.
@@ -79,6 +82,8 @@ public:
     void setAside();
 
 private:
+    // The lock of file n, taken; nothing when a running program holds it.
+    std::unique_ptr<QLockFile> tryLock(int n) const;
     QString fileName(int n) const;
 
     Edition edition_;

@@ -232,6 +232,32 @@ TEST(Recovery, ADamagedFileIsRefusedWithAMessageAndSetAside)
     }
 }
 
+TEST(Recovery, WorkOnAnotherLibraryIsKeptForAStartWithThatLibrary)
+{
+    kao::testing::InEventLoop([] {
+        TestInstallation inst(40, 40);
+        UnsavedWork work;
+        work.cg = 7;
+        work.libraryPaths = {u"/elsewhere/KAO_l.V13"_s, u"/elsewhere/KAO_M.V13"_s, u"/elsewhere/KAO_s.V13"_s};
+        work.pictures[1] = Pattern({96, 120}, 4);
+        const QByteArray bytes = UnsavedWorkBytes(work);
+        ASSERT_TRUE(picture::WriteWholeFile(RecoveryFile(inst), bytes));
+        ModalDriver driver;
+        driver.pressKey(Qt::Key_Return);  // 是
+        driver.pressKey(Qt::Key_Return);  // cannot
+        Session s(inst);
+        ASSERT_TRUE(s.settled(driver));
+        EXPECT_EQ(driver.texts().back(), u"无法恢复上次未保存的头像（CG 7）：它属于另一个头像库："_s +
+                                             QDir::toNativeSeparators(u"/elsewhere/KAO_l.V13"_s) + u"\n"_s +
+                                             QDir::toNativeSeparators(RecoveryFile(inst)));
+        // This run's own work goes into a file of its own; the other stays for later.
+        s.doubleClick(2);
+        s.import(0, Qt::red);
+        EXPECT_EQ(FileBytes(RecoveryFile(inst)), bytes);
+        EXPECT_TRUE(QFile::exists(inst.home() + u"/kaoedit-unsaved-pk-2.dat"_s));
+    });
+}
+
 // Little-endian fields as the file holds them, written here by hand.
 struct Fields {
     QByteArray bytes{"KAOUNSV1"};

@@ -340,12 +340,7 @@ void EditorWindow::paste()
         Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"剪贴板中没有图片。"_s});
         return;
     }
-    // The focused slot, or without one the slot of the picture's size.
-    std::optional<int> slot = focusedSlot();
-    if (!slot)
-        for (int i = 0; i < kSlotCount; ++i)
-            if (picture.size() == SlotSize(i)) slot = i;
-    if (slot && picture.size() == SlotSize(*slot)) {
+    if (const std::optional<int> slot = PasteSlot(picture.size(), focusedSlot())) {
         std::array<std::optional<QImage>, kSlotCount> pictures;
         pictures[*slot] = picture;
         model_.change({ChangeKind::Paste, {*slot}}, pictures);

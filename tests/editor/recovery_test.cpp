@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "editor/unsaved_work.h"
 #include "library/record_file.h"
 #include "library/set_lock.h"
@@ -230,6 +233,45 @@ TEST(Recovery, ADamagedFileIsRefusedWithAMessageAndSetAside)
             EXPECT_TRUE(QFile::exists(RecoveryFile(inst)));
         });
     }
+}
+
+TEST(Recovery, AFullDiskIsSaidOnceAndTheWorkStaysInTheEditor)
+{
+    kao::testing::InEventLoop([] {
+        TestInstallation inst(40, 40);
+        Session s(inst);
+        ModalDriver driver;
+        s.doubleClick(2);
+        s.import(1, Qt::red);
+        const QByteArray kept = FileBytes(RecoveryFile(inst));
+        ASSERT_FALSE(kept.isEmpty());
+
+        // No room for another byte while two more changes are kept.
+        const QString green = PictureFile(inst.home(), u"green.png"_s, 0, Qt::green);
+        const QString blue = PictureFile(inst.home(), u"blue.png"_s, 2, Qt::blue);
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = old;
+        none.rlim_cur = 0;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+        s.editor().importInto(0, green);
+        s.editor().importInto(2, blue);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
+
+        driver.pressKey(Qt::Key_Return);
+        ASSERT_TRUE(s.settled(driver));
+        ASSERT_EQ(driver.texts().size(), 1) << "said once";
+        EXPECT_TRUE(driver.texts()[0].startsWith(u"无法写入未保存头像的恢复文件，程序意外结束时未保存的修改会丢失：\n"_s));
+        EXPECT_TRUE(driver.texts()[0].contains(u"文件超出了大小限制"_s)) << driver.texts()[0].toStdString();
+        EXPECT_EQ(FileBytes(RecoveryFile(inst)), kept) << "the file of the last change that was kept stays whole";
+        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::green)) << "the work itself is all there";
+        EXPECT_EQ(SlotColour(s.editor(), 2), QColor(Qt::blue));
+        // Room again: the next change is kept.
+        s.import(0, Qt::yellow);
+        EXPECT_NE(FileBytes(RecoveryFile(inst)), kept);
+    });
 }
 
 TEST(Recovery, WorkOnAnotherLibraryIsKeptForAStartWithThatLibrary)

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -133,14 +136,18 @@ editor::EditorWindow& EditorProgram::editorWindow()
         };
         tools.cut = [this](const QString& path, editor::SlotTarget& target) {
             const Status opened = cutter::OpenCuttingWindow(path, target);
-            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
                 platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, browser_->selectedScript());
+                cutting->setScript(browser_->selectedScript());
+            }
             return opened;
         };
         tools.cutPicture = [this](const QImage& picture, editor::SlotTarget& target) {
             const Status opened = cutter::OpenCuttingWindow(picture, target);
-            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
                 platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, browser_->selectedScript());
+                cutting->setScript(browser_->selectedScript());
+            }
             return opened;
         };
         tools.cuttingWindow = [] { return static_cast<QWidget*>(cutter::OpenedCuttingWindow()); };
@@ -214,8 +221,10 @@ void EditorProgram::followScript(text::Script script)
     if (changed_) changed_->setScript(script);
     if (packs_) packs_->setScript(script);
     choice_->setScript(script);
-    if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+    if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
         platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, script);
+        cutting->setScript(script);
+    }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* colour = qobject_cast<editor::ColourWindow*>(w))
             platform::ApplyCaptions(*colour, text::CaptionWindow::Colour, edition_, script);
@@ -483,9 +492,25 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
         editor::ColourWindow* colour = editor::OpenColourWindow(e, &e);
         return colour && colour->grab().save(file);
     }
-    if (show.startsWith(u"cut="_s)) {
-        if (!cutter::OpenCuttingWindow(show.mid(4), e)) return false;
-        return cutter::OpenedCuttingWindow() && cutter::OpenedCuttingWindow()->grab().save(file);
+    if (show.startsWith(u"cut="_s) || show.startsWith(u"cutframes="_s)) {
+        const bool framed = show.startsWith(u"cutframes="_s);
+        const QString picture = show.mid(show.indexOf(u'=') + 1);
+        if (!cutter::OpenCuttingWindow(picture, e)) return false;
+        cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow();
+        if (!cutting) return false;
+        if (framed) {
+            // The frames proposed around the face, at a zoom where the picture shows whole, cut.
+            if (cutting->proposing()) {
+                QEventLoop wait;
+                QObject::connect(cutting, &cutter::CuttingWindow::framesProposed, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
+            cutting->zoomBox()->setText(QString::number(std::min(1.0, 660.0 / std::max(cutting->model().pictureSize().width(),
+                                                                                        cutting->model().pictureSize().height()))));
+            cutting->zoomButton()->click();
+            cutting->cutButton()->click();
+        }
+        return cutting->grab().save(file);
     }
     std::fprintf(stderr, "unknown --show %s\n", show.toLocal8Bit().constData());
     return false;

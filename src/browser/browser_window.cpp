@@ -215,6 +215,7 @@ void BrowserWindow::followLibraryChange()
     if (previewCell_ && preview_->isVisible())
         if (const auto cg = model_.cellCg(*previewCell_))
             preview_->setPortrait(model_.readPortrait(*cg), PreviewWindow::CgLabel(*cg, model_.cells()[*previewCell_].label));
+    emit librariesFollowed();
 }
 
 void BrowserWindow::selectCategory(int index)
@@ -461,6 +462,16 @@ void BrowserWindow::jumpTo(int cg)
         // The portrait jumped to is the one the keys and the edit button go on from.
         pressCell(place.cell);
     });
+}
+
+bool BrowserWindow::editPortrait(LibrarySet set, int cg)
+{
+    const auto place = model_.findCg(cg, set);
+    if (!place) return false;
+    if (place->category != model_.currentCategory()) selectCategory(place->category);
+    if (place->page != model_.currentPage()) showPage(place->page);
+    doubleClickCell(place->cell);
+    return true;
 }
 
 text::Script BrowserWindow::selectedScript() const

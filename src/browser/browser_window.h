@@ -63,6 +63,9 @@ public:
     // selection kept.
     void followLibraryChange();
     text::Script selectedScript() const;
+    // Shows where a portrait of a set lies and opens it in the editor, as a double click on its
+    // cell does. False when no category of the set shows it.
+    bool editPortrait(LibrarySet set, int cg);
 
     // The controls, for the program and its tests; each carries its described name as objectName.
     QComboBox* categoryList() const { return categoryList_; }
@@ -102,6 +105,8 @@ signals:
     void packWindowRequested(LibrarySet set);
     // The user picked the other script: the rest of the interface follows.
     void scriptSwitched(text::Script script);
+    // Another program changed the library files, and the page shows them as they are now.
+    void librariesFollowed();
 
 protected:
     bool event(QEvent* event) override;

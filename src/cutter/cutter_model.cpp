@@ -421,7 +421,7 @@ Status CutterModel::Confirm(editor::SlotTarget& editorSlots) const
             return MakeError("slot-file-unreadable",
                              (u"无法读取文件："_s + editor::SlotFilePath(k) + u"（"_s + reader.errorString() + u"）"_s).toStdString());
     }
-    for (int k = 0; k < editor::kSlotCount; ++k) editorSlots.SetSlotPicture(k, read[k]);
+    editorSlots.SetSlotPictures({read[0], read[1], read[2]}, editor::ChangeKind::Cut);
     return Ok();
 }
 

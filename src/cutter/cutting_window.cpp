@@ -174,7 +174,10 @@ private:
     int k_;
 };
 
-Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
+namespace {
+
+// The one window, shown and in front, made first where there is none.
+Result<CuttingWindow*> ShownWindow(editor::SlotTarget& target)
 {
     QPointer<CuttingWindow>& window = TheWindow();
     if (!window) {
@@ -189,7 +192,23 @@ Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
     window->show();
     window->raise();
     window->activateWindow();
-    return window->LoadPicToPicbox(path, 1.0f);
+    return window.data();
+}
+
+}  // namespace
+
+Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
+{
+    Result<CuttingWindow*> window = ShownWindow(target);
+    if (!window) return window.error();
+    return (*window)->LoadPicToPicbox(path, 1.0f);
+}
+
+Status OpenCuttingWindow(const QImage& picture, editor::SlotTarget& target)
+{
+    Result<CuttingWindow*> window = ShownWindow(target);
+    if (!window) return window.error();
+    return (*window)->LoadPicture(picture);
 }
 
 void ProposeFramesOnLoad(bool propose)

@@ -33,6 +33,8 @@ class PreviewBox;
 // picture and says so), and with "imaging-start" when the imaging service cannot start (its
 // message has been shown, owned by the target's window; the program then ends).
 Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target);
+// The same for a picture that is no file (one pasted from the clipboard).
+Status OpenCuttingWindow(const QImage& picture, editor::SlotTarget& target);
 // Whether a picture loaded into the window gets its frames proposed (on unless a test of the
 // fixed frames of their described sizes turns it off).
 void ProposeFramesOnLoad(bool propose);

@@ -326,6 +326,20 @@ Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const
     return ToSrgb(std::move(image));
 }
 
+std::optional<QSize> PngDeclaredSize(const QByteArray& bytes)
+{
+    // The signature, then the first chunk: its length (13), "IHDR", width and height big-endian.
+    constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    constexpr qsizetype kHeaderEnd = 8 + 4 + 4 + 8;
+    if (bytes.size() < kHeaderEnd || !bytes.startsWith(QByteArray(kSignature, 8)) || bytes.mid(12, 4) != "IHDR") return std::nullopt;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto be32 = [p](qsizetype at) { return uint32_t{p[at]} << 24 | uint32_t{p[at + 1]} << 16 | uint32_t{p[at + 2]} << 8 | p[at + 3]; };
+    const uint32_t width = be32(16), height = be32(20);
+    // PNG's own limit on a side: 2^31 - 1.
+    if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
 Result<QImage> LoadPicture(const QString& path)
 {
     auto bytes = ReadPictureFile(path);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "common/result.h"
 #include "library/library_reader.h"
 #include "library/portrait_grid.h"
@@ -34,6 +36,11 @@ Result<QByteArray> ReadPictureFile(const QString& path);
 // more than kMaxPictureMegabytes of pixels ("picture-too-large", with its size and the limit),
 // and anything the readers cannot decode ("invalid-picture").
 Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const QByteArray& format = {});
+
+// The sides a PNG declares in its header chunk (IHDR), read before anything is decoded, so that a
+// caller can refuse a picture of the wrong size without decoding it; nothing where the bytes do
+// not begin with a PNG signature and its header chunk.
+std::optional<QSize> PngDeclaredSize(const QByteArray& bytes);
 
 // Both: the one way a picture file becomes an image.
 Result<QImage> LoadPicture(const QString& path);

@@ -22,6 +22,7 @@
 #include "app/splash_window.h"
 #include "batch/batch_session.h"
 #include "browser/batch_window.h"
+#include "cutter/frame_adjust.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
 #include "browser/pack_window.h"
@@ -219,6 +220,12 @@ browser::BatchWindow& EditorProgram::batchWindow()
         // A batch goes into the set the browser shows, its pictures without a number from the
         // framed portrait on.
         batch_->setTargetSource([this] { return browser::BatchWindow::Target{model_->currentSet(), model_->batchFirstCg()}; });
+        // "调整…" opens the one cutting window on the row's picture at its frames; a picture that
+        // cannot be read is said there, and a failed start of the imaging service has been said.
+        batch_->setFrameAdjuster([](QWidget* asking, const QString& picture, const framing::Frames& frames,
+                                    std::function<void(const framing::Frames&)> done) {
+            (void)cutter::AdjustFrames(asking, picture, frames, std::move(done));
+        });
         // Writing over the portrait the editor holds asks about its unsaved work first.
         batch_->setWriteGuard([this](LibrarySet set, const std::vector<int>& cgs, std::function<void()> proceed) {
             const auto held = editorModel_ ? editorModel_->cg() : std::nullopt;

@@ -14,6 +14,11 @@
 
 #include <mutex>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "batch/artwork_names.h"
 #include "batch/batch_rows.h"
 #include "batch/batch_session.h"
@@ -309,6 +314,90 @@ TEST(BatchWrite, AStopBeforeTheJournalLeavesTheSetAsItWas)
     EXPECT_EQ(stopped.error().tag, "cancelled");
     for (int k = 0; k < 3; ++k) EXPECT_EQ(f.bytes(k), before[k]);
     EXPECT_TRUE(library::KeptOriginals(f.set).empty()) << "no original kept for a write that never was";
+}
+
+// The disk fills while the batch is written (a file-size limit, in a child process): the write
+// fails, and after the roll-back the next start does, the set is as it was and no original is
+// kept for portraits that were never changed.
+TEST(BatchWrite, AFullDiskLeavesTheSetAsItWas)
+{
+    Fixture f;
+    Save(Artwork({600, 600}, 1), f.pictures.filePath(u"2.png"_s));
+    Save(Artwork({600, 600}, 2), f.pictures.filePath(u"3.png"_s));
+    f.prepare();
+    const std::array<std::vector<uint8_t>, 3> before{f.bytes(0), f.bytes(1), f.bytes(2)};
+    const std::vector<library::PortraitWrite> writes = f.session.writes();
+    ASSERT_EQ(writes.size(), 2u);
+    for (const long long limit : {100'000LL, 300'000LL}) {
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fsize{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_FSIZE, &fsize);
+            ::_exit(ApplyBatch(f.set, writes, {}) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "limit " << limit << ": the write failed";
+        ASSERT_TRUE(library::RollBackInterruptedSaves(f.set, {}));
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(f.bytes(k), before[k]) << "limit " << limit << ", size " << k;
+        EXPECT_TRUE(library::KeptOriginals(f.set).empty()) << "limit " << limit;
+    }
+    // With room again the same rows are written.
+    auto written = ApplyBatch(f.set, writes, {});
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(f.shown(3), f.row(3).now->afterView);
+}
+
+// What a row's state lets through: a row left out is neither written nor packed, one being cut
+// again waits, and results made for an earlier batch are dropped.
+TEST(BatchSession, RowStatesDecideWhatIsWrittenAndPacked)
+{
+    Fixture f;
+    Save(Artwork({500, 500}, 1), f.pictures.filePath(u"2.png"_s));
+    Save(Artwork({500, 500}, 2), f.pictures.filePath(u"3_S.png"_s));
+    ASSERT_TRUE(f.session.start({f.pictures.path()}, LibrarySet::Main, 4));
+    EXPECT_TRUE(f.session.preparing());
+    EXPECT_TRUE(f.session.writtenCgs().empty()) << "nothing before the rows are ready";
+    const int stale = f.session.generation();
+    f.prepare();
+    EXPECT_FALSE(f.session.preparing());
+    EXPECT_EQ(f.session.writtenCgs(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(f.session.packPictures().size(), 4u) << "three sizes of CG 2, S of CG 3";
+
+    f.session.setIncluded(0, false);
+    EXPECT_EQ(f.session.writtenCgs(), std::vector<int>{3});
+    EXPECT_EQ(f.session.packPictures().size(), 1u);
+    EXPECT_TRUE(f.session.hasUserChanges());
+    EXPECT_EQ(f.session.summary().portraits, 1);
+    f.session.setIncluded(0, true);
+    EXPECT_FALSE(f.session.hasUserChanges());
+
+    // A result of the batch before changes nothing.
+    const BatchRow before = f.session.rows()[1];
+    (void)f.session.setRecut(stale, 1, MakeError("x", "from an earlier batch"));
+    f.session.setNow(stale, 1, MakeError("x", "from an earlier batch"));
+    EXPECT_EQ(f.session.rows()[1].pictures->portraits[2], before.pictures->portraits[2]);
+
+    f.session.beginRecut(1);
+    EXPECT_TRUE(f.session.preparing());
+    EXPECT_EQ(f.session.writtenCgs(), std::vector<int>{2});
+    EXPECT_EQ(f.session.setRecut(f.session.generation(), 1, MakeError("unreadable", "gone")).error().tag, "unreadable");
+    EXPECT_FALSE(f.session.rows()[1].adjusted) << "a failed cut keeps what the row showed";
+    EXPECT_EQ(f.session.writtenCgs(), (std::vector<int>{2, 3}));
+
+    // A preparation stopped half-way refuses the rows it did not reach, and says so.
+    ASSERT_TRUE(f.session.start({f.pictures.path()}, LibrarySet::Main, 4));
+    const int generation = f.session.generation();
+    std::atomic<bool> stop{true};
+    PrepareRows(f.session.sources(), f.set, {}, 1, [&](int i, Result<PreparedRow> r) { f.session.setPrepared(generation, i, std::move(r)); },
+                {}, &stop);
+    for (const BatchRow& r : f.session.rows()) {
+        EXPECT_EQ(r.state, RowState::Refused);
+        EXPECT_NE(r.problem.indexOf(u"已取消"_s), -1) << r.problem.toStdString();
+    }
+    EXPECT_TRUE(f.session.writtenCgs().empty());
 }
 
 // "存为头像包…": the rows become a pack that applies as new to an untouched set, and the set it

@@ -27,6 +27,7 @@
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
 #include "browser/portrait_grid.h"
+#include "cutter/cutting_window.h"
 #include "editor/editor_window.h"
 #include "installation.h"
 #include "library/library_writer.h"
@@ -302,6 +303,46 @@ TEST(BatchWindow, RowsAreSavedAsAPackWithoutTouchingTheSet)
         EXPECT_EQ(pack->manifest.cgs(), (std::vector<int>{1, 7}));
         EXPECT_EQ(pack->pictures.size(), 4u) << "L M S of CG 1, S of CG 7";
         EXPECT_EQ(SetBytes(inst), before);
+        s.window().close();
+    });
+}
+
+// "调整…" opens the cutting window on the row's picture at the row's frames; the frame moved
+// there and confirmed cuts the row again, which then says its frames were placed by hand.
+TEST(BatchWindow, AdjustOpensTheCuttingWindowOnTheRowsFrames)
+{
+    kao::testing::InEventLoop([] {
+        TestInstallation inst(8, 8);
+        QTemporaryDir dir;
+        const QString folder = ArtworkFolder(dir, {u"2.png"_s});
+        Session s(inst);
+        ModalDriver driver;
+        s.program->openBatchWindow({folder});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.idle(); }, kHangMs));
+        const framing::Frames before = s.window().session().rows()[0].pictures->frames;
+        const QImage after = s.window().session().rows()[0].now->afterView;
+
+        QTest::mouseClick(s.window().adjustButton(0), Qt::LeftButton);
+        cutter::CuttingWindow* c = cutter::OpenedCuttingWindow();
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c));
+        ASSERT_TRUE(c->model().framesProposed());
+        EXPECT_FALSE(c->proposing()) << "the row's frames are taken, no face looked for again";
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(c->model().pictureFrame(k), before.frames[k]) << k;
+
+        // L's corner put at the picture's top-left by a right click on the canvas.
+        const QPoint corner = c->canvas()->mapTo(c, QPoint(2, 2));
+        QTest::mousePress(c->windowHandle(), Qt::RightButton, {}, corner);
+        QTest::mouseRelease(c->windowHandle(), Qt::RightButton, {}, corner);
+        const QRect moved = c->model().pictureFrame(0);
+        ASSERT_NE(moved, before.frames[0]);
+        QTest::mouseClick(c->cutButton(), Qt::LeftButton);
+        QTest::mouseClick(c->okButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.idle() && s.window().session().rows()[0].adjusted; }, kHangMs));
+        const batch::BatchRow& row = s.window().session().rows()[0];
+        EXPECT_EQ(row.pictures->frames.frames[0], moved);
+        EXPECT_NE(row.now->afterView, after);
+        EXPECT_NE(s.window().rowTable()->item(0, 1)->text().indexOf(u"方框已手动调整"_s), -1);
         s.window().close();
     });
 }

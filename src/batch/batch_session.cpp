@@ -116,7 +116,7 @@ BatchSummary BatchSession::summary() const
     for (const BatchRow& r : rows_) {
         s.waiting += r.state == RowState::Waiting;
         s.refused += r.state == RowState::Refused;
-        s.noFace += r.state == RowState::Ready && !r.faceFound();
+        s.noFace += r.state == RowState::Ready && !r.faceFound() && !r.adjusted;
     }
     s.portraits = static_cast<int>(writtenCgs().size());
     return s;
@@ -174,7 +174,9 @@ QStringList RowNotes(const BatchRow& row)
     }
     if (row.state == RowState::Waiting) return {u"正在准备…"_s};
     if (row.updating) notes << u"正在按调整后的方框重新截取…"_s;
-    for (const QString& n : row.pictures->notes) notes << u"※ "_s + n;
+    for (const QString& n : row.pictures->notes)
+        // Frames the user placed by hand no longer wait for a face.
+        if (!row.adjusted || n != QString::fromUtf16(framing::kNoFaceText)) notes << u"※ "_s + n;
     if (row.adjusted) notes << u"方框已手动调整"_s;
     bool same = true;
     for (int k = 0; k < 3; ++k) same = same && (!row.source.gives(k) || row.now->same[k]);

@@ -245,7 +245,7 @@ void BM_PaintOnlyPreview(benchmark::State& state)
     for (auto _ : state) preview.render(&target);
 }
 
-#define ROUNDS(b) BENCHMARK(b)->Unit(benchmark::kMicrosecond)->Repetitions(15)
+#define ROUNDS(b) BENCHMARK(b)->Unit(benchmark::kMicrosecond)
 ROUNDS(BM_ShowCategory);
 ROUNDS(BM_ShowCategoryLarge);
 ROUNDS(BM_ShowCategoryLargeReopened);

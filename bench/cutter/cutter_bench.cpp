@@ -159,7 +159,7 @@ void BM_CopyBaseline240(benchmark::State& state)
 }
 
 // Qt spreads conversions and scaling of large pictures over threads: the CPU time is the process's.
-#define ROUNDS(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Repetitions(9)->MeasureProcessCPUTime()
+#define ROUNDS(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 ROUNDS(BM_ZoomStep)->Arg(1000)->Arg(2000)->Arg(10000);
 ROUNDS(BM_OpenPicture);
 ROUNDS(BM_CopyBaseline2000);

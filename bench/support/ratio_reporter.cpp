@@ -8,12 +8,14 @@ namespace kao::bench {
 namespace {
 
 // Rounds per benchmark and the least time of each, where neither the benchmark nor the command
-// line chooses: enough rounds that the least of them is a quiet one on a loaded machine. Every
-// round reaches the reporter; the console shows the aggregates of each benchmark.
+// line chooses: many short rounds rather than a few long ones. A round's figure is the mean of
+// its iterations, and a short round lies wholly in a quiet spell more often, so the least of
+// many comes nearest the time with no neighbour at all. Every round reaches the reporter; the
+// console shows the aggregates of each benchmark.
 constexpr const char* kDefaultFlags[] = {
     "--benchmark_enable_random_interleaving=true",
-    "--benchmark_repetitions=11",
-    "--benchmark_min_time=0.2",
+    "--benchmark_repetitions=30",
+    "--benchmark_min_time=0.05",
     "--benchmark_display_aggregates_only=false",
 };
 

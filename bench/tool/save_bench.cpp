@@ -227,7 +227,7 @@ void BM_EditorSecondSaveLarge(benchmark::State& state) { EditorSecondSave(state,
 
 // Rounds taken in turns, each judged by its least; the CPU time is the process's (the writer encodes and
 // the import reads on every core).
-#define SAVE(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(7)->MeasureProcessCPUTime()
+#define SAVE(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(25)->MeasureProcessCPUTime()
 SAVE(BM_KaotoolWrite);
 SAVE(BM_KaotoolWriteLarge);
 SAVE(BM_ImportSet8);

@@ -29,6 +29,7 @@
 // says which other CGs a write changes.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ struct WriteOptions : AccessOptions {
     // Called after each size's file has been written; the three are flushed together after the
     // last (tests stop a save here).
     std::function<void(PortraitSize)> afterSize;
+    // Set from elsewhere (a window's cancel): a write stops while it prepares its bytes, at the
+    // latest before its journal, having written nothing ("cancelled").
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Other CGs that a write (or a restore) of cg changes too, because they share its entry in the

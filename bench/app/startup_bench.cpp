@@ -1,6 +1,7 @@
 // The editor's start, from its launch to its first page drawn and grabbed (--screenshot, offscreen,
 // on the demo installation), beside a bare Qt window's start (one empty window shown, grabbed and
-// saved), in the same run: the CPU time and the peak memory of each program, run in a process of
+// saved), in the same run. Both save their grab uncompressed (BMP): a PNG's compression is the
+// measurement's cost, not the start's, and a page of portraits costs it twice an empty window's: the CPU time and the peak memory of each program, run in a process of
 // its own as a user starts it.
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@ struct Demo {
     QTemporaryDir dir;
     std::string home;
     std::string shot;
-    Demo() : home(dir.path().toStdString() + "/demo"), shot(dir.path().toStdString() + "/shot.png")
+    Demo() : home(dir.path().toStdString() + "/demo"), shot(dir.path().toStdString() + "/shot.bmp")
     {
         if (kao::bench::RunChild(KAOTOOL_EXE, {"demo", home}).status != 0) std::abort();
     }

@@ -12,8 +12,8 @@
 // of megabytes each (the grid's background, the page's portraits, the window itself), and a
 // fault per 4 KB page of them costs as much as their drawing. So the editor reserves a smaller
 // heap ahead for its start, backed by huge pages the same way, and once its first page is up the
-// heap goes back to giving memory freed to the system. Built with a sanitizer, which brings its
-// own allocator, nothing changes.
+// heap goes back to giving memory freed to the system and takes no more huge pages. Built with a
+// sanitizer, which brings its own allocator, nothing changes.
 
 namespace kao::platform {
 
@@ -21,7 +21,8 @@ void PrepareHeapForBatches();
 
 // At the start of a window program, before anything is allocated in earnest.
 void PrepareHeapForStart();
-// Once the first window is up: memory freed from now on goes back to the system.
+// Once the first window is up: memory freed from now on goes back to the system, and the heap
+// takes no more huge pages.
 void SettleHeapAfterStart();
 
 }  // namespace kao::platform

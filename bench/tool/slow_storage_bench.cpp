@@ -5,10 +5,16 @@
 // the wait differs. Judged in wall time: a flush is time waited, not worked. Each round's change
 // is taken back (untimed) before the next round, and the originals it kept are forgotten, so
 // that every round keeps the originals of its hundred portraits for the first time.
+//
+// The installation lies in memory (/dev/shm) where the system has it: a flush there costs nothing
+// of its own, so that the storage measured is the delayed one alone. On a disk shared with other
+// programs, a flush of the file system also waits for what they wrote meanwhile (on a busy
+// machine, 0.7 s for one), and both sides would be judged on the neighbours' writes.
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -44,8 +50,15 @@ std::string Kaotool()
     return other.isEmpty() ? KAOTOOL_EXE : other.toStdString();
 }
 
+QString TemporaryFolder()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    const QFileInfo info(memory);
+    return info.isDir() && info.isWritable() ? memory + QStringLiteral("/kao-slow-storage-XXXXXX") : QString();
+}
+
 struct Demo {
-    QTemporaryDir dir;
+    QTemporaryDir dir = TemporaryFolder().isEmpty() ? QTemporaryDir() : QTemporaryDir(TemporaryFolder());
     library::SetPaths set;
     std::string home;
     std::string folder;

@@ -159,12 +159,12 @@ void BM_CopyBaseline240(benchmark::State& state)
 }
 
 // Qt spreads conversions and scaling of large pictures over threads: the CPU time is the process's.
-#define MEDIAN(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->MeasureProcessCPUTime()
-MEDIAN(BM_ZoomStep)->Arg(1000)->Arg(2000)->Arg(10000);
-MEDIAN(BM_OpenPicture);
-MEDIAN(BM_CopyBaseline2000);
-MEDIAN(BM_Cut);
-MEDIAN(BM_CopyBaseline240);
+#define ROUNDS(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+ROUNDS(BM_ZoomStep)->Arg(1000)->Arg(2000)->Arg(10000);
+ROUNDS(BM_OpenPicture);
+ROUNDS(BM_CopyBaseline2000);
+ROUNDS(BM_Cut);
+ROUNDS(BM_CopyBaseline240);
 
 }  // namespace
 

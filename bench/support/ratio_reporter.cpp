@@ -7,13 +7,16 @@
 namespace kao::bench {
 namespace {
 
-// Repetitions per benchmark and the least time of each, where neither the benchmark nor the
-// command line chooses: enough turns for a median that a passing load does not move.
+// Rounds per benchmark and the least time of each, where neither the benchmark nor the command
+// line chooses: many short rounds rather than a few long ones. A round's figure is the mean of
+// its iterations, and a short round lies wholly in a quiet spell more often, so the least of
+// many comes nearest the time with no neighbour at all. Every round reaches the reporter; the
+// console shows the aggregates of each benchmark.
 constexpr const char* kDefaultFlags[] = {
     "--benchmark_enable_random_interleaving=true",
-    "--benchmark_repetitions=7",
-    "--benchmark_min_time=0.2",
-    "--benchmark_display_aggregates_only=true",
+    "--benchmark_repetitions=30",
+    "--benchmark_min_time=0.05",
+    "--benchmark_display_aggregates_only=false",
 };
 
 std::string Format(const char* format, double value)
@@ -55,32 +58,60 @@ std::string Bar::text() const
     return {};
 }
 
+double RatioReporter::Rounds::least() const { return ns.empty() ? 0 : *std::min_element(ns.begin(), ns.end()); }
+
+double RatioReporter::Rounds::most() const { return ns.empty() ? 0 : *std::max_element(ns.begin(), ns.end()); }
+
+double RatioReporter::Rounds::median() const
+{
+    if (ns.empty()) return 0;
+    std::vector<double> sorted = ns;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
+std::string RatioReporter::Rounds::spread() const
+{
+    const auto above = [&](double v) { return Format("+%.0f%%", least() > 0 ? (v / least() - 1) * 100 : 0); };
+    return "median " + above(median()) + ", slowest " + above(most()) + " over " + std::to_string(ns.size()) +
+           (ns.size() == 1 ? " round" : " rounds");
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
+    std::vector<Run> shown;
     for (const Run& run : runs) {
+        if (run.run_type == Run::RT_Aggregate) {
+            shown.push_back(run);
+            continue;
+        }
+        // One round; the console shows a benchmark's rounds only where it has no aggregates.
+        if (run.repetitions <= 1) shown.push_back(run);
         if (run.error_occurred) continue;
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type != Run::RT_Iteration && !median) continue;
         const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
         const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         Times& t = times_[name];
-        t.wallNs = run.GetAdjustedRealTime() * toNs;
-        t.cpuNs = run.GetAdjustedCPUTime() * toNs;
+        t.wall.ns.push_back(run.GetAdjustedRealTime() * toNs);
+        t.cpu.ns.push_back(run.GetAdjustedCPUTime() * toNs);
         t.processCpu = run.run_name.time_type.find("process_time") != std::string::npos;
-        t.turns = median ? static_cast<int>(run.repetitions) : 1;
+        t.manualTime = run.run_name.time_type.find("manual_time") != std::string::npos;
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
 }
 
 void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    const auto clock = [](const Times& a, const Times& b) -> std::string {
-        const auto name = [](const Times& t) { return t.processCpu ? "process CPU" : "thread CPU"; };
-        if (a.processCpu == b.processCpu) return name(a);
-        return std::string(name(a)) + " (subject), " + name(b) + " (baseline)";
+    const auto clockName = [](const Ratio& r, const Times& t) -> std::string {
+        if (r.clock == Clock::Reported) return t.manualTime ? r.reported : "wall";
+        return t.processCpu ? "process CPU" : "thread CPU";
     };
-    std::printf("\nratios (same run; judged in CPU time, wall time beside; medians of repetitions taken in turns):\n");
+    const auto clockOf = [&](const Ratio& r, const Times& a, const Times& b) -> std::string {
+        if (clockName(r, a) == clockName(r, b)) return clockName(r, a);
+        return clockName(r, a) + " (subject), " + clockName(r, b) + " (baseline)";
+    };
+    std::printf("\nratios (same run; each side the least of its rounds, taken in turns with the others'):\n");
     int passed = 0, missed = 0;
     for (const Ratio& r : ratios_) {
         const auto s = times_.find(r.subject), b = times_.find(r.baseline);
@@ -90,21 +121,26 @@ void RatioReporter::Finalize()
         }
         const Times& st = s->second;
         const Times& bt = b->second;
-        const std::string on = clock(st, bt);
-        const double cpu = st.cpuNs / bt.cpuNs;
-        std::printf("  %-40s %s %s %s in %s time (wall: %s), %d turns  (%s)\n", r.subject.c_str(), Relative(cpu).c_str(),
-                    cpu >= 1 ? "of" : "than", r.baseline.c_str(), on.c_str(), Relative(st.wallNs / bt.wallNs).c_str(),
-                    std::min(st.turns, bt.turns), r.label.c_str());
+        const bool reported = r.clock == Clock::Reported;
+        const Rounds& sj = reported ? st.wall : st.cpu;
+        const Rounds& bj = reported ? bt.wall : bt.cpu;
+        const std::string on = clockOf(r, st, bt);
+        const double ratio = sj.least() / bj.least();
+        // Beside CPU time, the wall time; a reported time has nothing of this process's beside it.
+        const std::string beside = reported ? "" : ", wall " + Relative(st.wall.least() / bt.wall.least());
+        std::printf("  %-40s %s %s %s in %s time (%s vs %s%s)  (%s)\n", r.subject.c_str(), Relative(ratio).c_str(),
+                    ratio >= 1 ? "of" : "than", r.baseline.c_str(), on.c_str(), Ms(sj.least()).c_str(), Ms(bj.least()).c_str(),
+                    beside.c_str(), r.label.c_str());
+        std::printf("    spread: subject %s; baseline %s\n", sj.spread().c_str(), bj.spread().c_str());
         if (!r.bar.set()) continue;
-        const bool pass = r.bar.passes(st.cpuNs, bt.cpuNs);
+        const bool pass = r.bar.passes(sj.least(), bj.least());
         (pass ? passed : missed)++;
-        const std::string figure = r.bar.onSubjectTime()
-                                       ? Ms(st.cpuNs) + " (wall " + Ms(st.wallNs) + ")"
-                                       : Relative(st.cpuNs / bt.cpuNs) + " (wall " + Relative(st.wallNs / bt.wallNs) + ")";
+        const std::string figure = r.bar.onSubjectTime() ? Ms(sj.least()) + (reported ? "" : " (wall " + Ms(st.wall.least()) + ")")
+                                                         : Relative(ratio) + (reported ? "" : " (wall " + Relative(st.wall.least() / bt.wall.least()) + ")");
         std::printf("    verdict: %s, %s against the bar %s, judged in %s time\n", pass ? "PASS" : "FAIL", figure.c_str(),
                     r.bar.text().c_str(), on.c_str());
     }
-    if (passed + missed > 0) std::printf("\nverdicts (CPU time): %d passed, %d failed\n", passed, missed);
+    if (passed + missed > 0) std::printf("\nverdicts: %d passed, %d failed\n", passed, missed);
     failed_ = missed > 0;
 }
 

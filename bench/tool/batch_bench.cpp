@@ -130,14 +130,13 @@ void BM_EncodePng(benchmark::State& state, picture::PngWriter writer, picture::P
 }
 
 BENCHMARK(BM_DecodeSet)->Unit(benchmark::kMillisecond)->MinTime(1)->UseRealTime();
-// Medians of rounds interleaved with the other variants' (see RunWithRatios): a busy spell of a
-// shared machine then slows every variant alike. The CPU time is the whole process's.
+// Rounds interleaved with the other variants' (see RunWithRatios), each judged by its least: a
+// busy spell of a shared machine then slows every variant alike. The CPU time is the whole process's.
 #define EXPORT(b, name, options)                                                                         \
     BENCHMARK_CAPTURE(b, name, options)                                                                  \
         ->Unit(benchmark::kMillisecond)                                                                  \
         ->Iterations(1)                                                                                  \
         ->Repetitions(5)                                                                                 \
-        ->ReportAggregatesOnly(true)                                                                     \
         ->UseRealTime()                                                                                  \
         ->MeasureProcessCPUTime()
 EXPORT(BM_ExportSet, kaotool, Options(nullptr));
@@ -155,8 +154,7 @@ BENCHMARK(BM_ImportSet)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTi
     BENCHMARK_CAPTURE(BM_EncodePng, name, picture::PngWriter::writer, picture::PngCompression::compression) \
         ->Unit(benchmark::kMillisecond)                                                                   \
         ->Iterations(2)                                                                                   \
-        ->Repetitions(3)                                                                                  \
-        ->ReportAggregatesOnly(true)
+        ->Repetitions(3)
 ENCODE(ours, Ours, Standard);
 ENCODE(qt, Qt, Standard);
 ENCODE(ours_fast, Ours, Fast);

@@ -111,7 +111,7 @@ void BM_ImportSet100(benchmark::State& state)
 }
 
 #define ROUNDS(b)                                                                                        \
-    BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true) \
+    BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5) \
         ->UseRealTime()->MeasureProcessCPUTime()
 ROUNDS(BM_ApplyPack);
 ROUNDS(BM_ImportSet100);

@@ -225,9 +225,9 @@ void BM_ImportSet8Large(benchmark::State& state) { ImportSet(state, 1); }
 void BM_EditorSecondSave(benchmark::State& state) { EditorSecondSave(state, 0); }
 void BM_EditorSecondSaveLarge(benchmark::State& state) { EditorSecondSave(state, 1); }
 
-// Medians of repetitions taken in turns; the CPU time is the process's (the writer encodes and
+// Rounds taken in turns, each judged by its least; the CPU time is the process's (the writer encodes and
 // the import reads on every core).
-#define SAVE(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(7)->ReportAggregatesOnly(true)->MeasureProcessCPUTime()
+#define SAVE(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(25)->MeasureProcessCPUTime()
 SAVE(BM_KaotoolWrite);
 SAVE(BM_KaotoolWriteLarge);
 SAVE(BM_ImportSet8);

@@ -43,6 +43,7 @@
 #include "platform/common_options.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
+#include "platform/heap_setup.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/termination.h"
@@ -313,6 +314,7 @@ void EditorProgram::afterSplash()
         }
     if (splash_) splash_->close();
     if (loaded) browser_->show();
+    platform::SettleHeapAfterStart();
     if (loaded) offerUnsavedWork();
 }
 
@@ -376,7 +378,7 @@ bool EditorProgram::loadBrowser()
 {
     std::vector<std::filesystem::path> folders;
     for (const QString& folder : platform::DataFolders()) folders.push_back(FsPath(folder));
-    (void)text::LoadCodeTables(std::move(folders));
+    text::UseCodeTablesFrom(std::move(folders));
     if (!CheckLibraries()) return false;
 
     text::LoadedNames names = text::LoadNameList(FsPath(platform::ProgramFolder()));
@@ -563,6 +565,7 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
 
 int RunEditor(int argc, char** argv, Edition edition)
 {
+    platform::PrepareHeapForStart();
     platform::PrepareScreenshotPlatform(argc, argv);
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();

@@ -154,7 +154,6 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
 
     pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17});
 
-    preview_ = new PreviewWindow(this);
     previewTimer_ = new QTimer(this);
     previewTimer_->setObjectName(u"Timer1"_s);
     previewTimer_->setInterval(kPreviewFollowMs);
@@ -221,7 +220,7 @@ void BrowserWindow::followLibraryChange()
         return;
     }
     refreshGrid();
-    if (previewCell_ && preview_->isVisible())
+    if (previewCell_ && preview_ && preview_->isVisible())
         if (const auto cg = model_.cellCg(*previewCell_))
             preview_->setPortrait(model_.readPortrait(*cg), PreviewWindow::CgLabel(*cg, model_.cells()[*previewCell_].label));
     emit librariesFollowed();
@@ -353,8 +352,8 @@ void BrowserWindow::hoverCell(int cell)
     previewShown_ = true;
     previewCell_ = cell;
     movePreview();
-    preview_->show();
-    preview_->setPortrait(model_.readPortrait(*cg), PreviewWindow::CgLabel(*cg, model_.cells()[cell].label));
+    preview()->show();
+    preview()->setPortrait(model_.readPortrait(*cg), PreviewWindow::CgLabel(*cg, model_.cells()[cell].label));
     previewTimer_->start();
 }
 
@@ -366,7 +365,7 @@ void BrowserWindow::hidePreview()
 
 void BrowserWindow::dismissPreview()
 {
-    preview_->hide();
+    if (preview_) preview_->hide();
     previewTimer_->stop();
 }
 
@@ -376,7 +375,15 @@ void BrowserWindow::movePreview()
     const QPoint pointer = QCursor::pos();
     const QScreen* on = QGuiApplication::screenAt(pointer);
     if (!on) on = screen();
-    preview_->move(platform::PlaceAtPointer(pointer, preview_->frameGeometry().size(), on->availableGeometry()));
+    PreviewWindow* shown = preview();
+    shown->move(platform::PlaceAtPointer(pointer, shown->frameGeometry().size(), on->availableGeometry()));
+}
+
+PreviewWindow* BrowserWindow::preview() const
+{
+    // Made at the first hover: the first page does without it.
+    if (!preview_) preview_ = new PreviewWindow(const_cast<BrowserWindow*>(this));
+    return preview_;
 }
 
 portraits::PortraitEditor* BrowserWindow::editor()

@@ -82,7 +82,7 @@ public:
     QPushButton* packsButton() const { return packsButton_; }
     QPushButton* batchButton() const { return batchButton_; }
     QLabel* pathLabel() const { return pathLabel_; }
-    PreviewWindow* preview() const { return preview_; }
+    PreviewWindow* preview() const;
     bool previewShown() const { return previewShown_; }
 
     // Docks the choice window: its right edge on the browser's left edge, tops level; on the
@@ -173,7 +173,7 @@ private:
     // The bottom row's buttons with their described lefts.
     std::vector<std::pair<QPushButton*, int>> bottomRow_;
     QString pathText_;  // the library folders, set by the program
-    PreviewWindow* preview_;
+    mutable PreviewWindow* preview_ = nullptr;
     std::optional<int> previewCell_;  // the cell the preview shows
     LibraryWatch* watch_;
     QTimer* previewTimer_;

@@ -180,6 +180,63 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
+OpenFolder::OpenFolder(const std::string& path) : path_(path)
+{
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) device_ = static_cast<uint64_t>(st.st_dev);
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), device_(other.device_), path_(std::move(other.path_))
+{
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        device_ = other.device_;
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Status OpenFolder::sync() const
+{
+    if (fd_ < 0) return MakeError("flush-failed", "无法打开文件夹：" + path_);
+    if (::fsync(fd_) != 0) {
+        const int err = errno;
+        return SystemError("flush-failed", "无法把文件写到磁盘（" + CauseText(err) + "）：" + path_, err);
+    }
+    return Ok();
+}
+
+Status OpenFolder::syncFileSystem() const
+{
+    if (fd_ < 0) return MakeError("flush-failed", "无法打开文件夹：" + path_);
+    if (::syncfs(fd_) != 0) {
+        const int err = errno;
+        return SystemError("flush-failed", "无法把文件写到磁盘（" + CauseText(err) + "）：" + path_, err);
+    }
+    return Ok();
+}
+
+std::optional<uint64_t> DeviceOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_dev);
+}
+
+void RemoveFolderIfEmpty(const std::string& path) { (void)::rmdir(path.c_str()); }
+
 Result<std::string> WriteTemporary(const std::string& path, const BytePieces& pieces, bool flush)
 {
     // A temporary name of this writer's own: two writers of one file never write into each
@@ -286,13 +343,13 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::string& pre
     if (!stale.empty()) SyncFolderOf(stale.front());
 }
 
-Status RemoveFile(const std::string& path)
+Status RemoveFile(const std::string& path, bool flush)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         const int err = errno;
         return SystemError("remove-failed", "无法删除文件：" + path + "（" + CauseText(err) + "）", err);
     }
-    SyncFolderOf(path);
+    if (flush) SyncFolderOf(path);
     return Ok();
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -108,10 +109,43 @@ Error SystemError(std::string tag, std::string message, int code);
 bool FileExists(const std::string& path);
 // Flushes the folder that holds path, so that a creation, rename or removal in it is on disk.
 void SyncFolderOf(const std::string& path);
+
+// A folder held open for flushes: its own names, or everything written to the file system it lies
+// on. Opened before a phase writes, its file system's flush reports a write error of any file
+// written there since (a delayed one too, which a write itself never sees).
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    explicit OpenFolder(const std::string& path);
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    // Which file system it lies on (0 where not open).
+    uint64_t device() const { return device_; }
+    // The creations, renames and removals in the folder, on disk.
+    Status sync() const;
+    // Everything written to the folder's file system, on disk: one flush for a whole batch.
+    Status syncFileSystem() const;
+
+private:
+    int fd_ = -1;
+    uint64_t device_ = 0;
+    std::string path_;
+};
+// Which file system holds path; nothing where it cannot be asked.
+std::optional<uint64_t> DeviceOf(const std::string& path);
+// Removes an empty folder; a folder that holds anything, or none at all, stays as it is.
+void RemoveFolderIfEmpty(const std::string& path);
 // The folder part of a path ("." for a bare name) and the name part.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
-Status RemoveFile(const std::string& path);
+// Removes a file (one already gone is no error), its folder flushed when asked.
+Status RemoveFile(const std::string& path, bool flush = true);
 // Removes the temporaries that writers ended before renaming (WriteTemporary's "<name>.XXXXXX.part")
 // of the files in `folder` whose names start with `prefix` (every file's when empty). Only for a
 // caller that holds what keeps every other writer of that folder out.

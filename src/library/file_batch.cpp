@@ -1,25 +1,15 @@
 #include "library/file_batch.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "library/file.h"
 
 namespace kao::library {
 
 FileBatch::FileBatch(std::string folder, Flush flush, bool replace)
-    : folder_(std::move(folder)), flush_(flush), replace_(replace)
+    : folder_(std::move(folder)), flush_(flush), replace_(replace), held_(folder_)
 {
-    folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-FileBatch::~FileBatch()
-{
-    discard();
-    if (folderFd_ >= 0) ::close(folderFd_);
-}
+FileBatch::~FileBatch() { discard(); }
 
 std::size_t FileBatch::size() const
 {
@@ -40,12 +30,9 @@ Status FileBatch::add(const std::string& name, const uint8_t* data, std::size_t 
 Status FileBatch::flushAll()
 {
     if (flush_ == Flush::FileSystem) {
-        if (folderFd_ < 0)
-            return MakeError("file-unwritable", "无法打开文件夹：" + folder_ + "（" + std::strerror(errno) + "）");
+        if (!held_.isOpen()) return MakeError("file-unwritable", "无法打开文件夹：" + folder_);
         // Reports a write error of any file of the file system since the folder was opened.
-        if (::syncfs(folderFd_) != 0)
-            return MakeError("flush-failed", "无法把文件写到磁盘：" + folder_ + "（" + std::strerror(errno) + "）");
-        return Ok();
+        return held_.syncFileSystem();
     }
     for (const Pending& p : pending_) {
         auto file = File::OpenRead(p.temp);
@@ -70,14 +57,14 @@ Status FileBatch::commit()
             return s;
         }
     pending_.clear();
-    if (folderFd_ >= 0) ::fsync(folderFd_);
+    if (held_.isOpen()) (void)held_.sync();
     else SyncFolderOf(folder_ + "/.");
     return Ok();
 }
 
 void FileBatch::discard()
 {
-    for (const Pending& p : pending_) ::unlink(p.temp.c_str());
+    for (const Pending& p : pending_) (void)RemoveFile(p.temp, false);
     pending_.clear();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "library/file.h"
 
 namespace kao::library {
 
@@ -49,7 +50,7 @@ private:
     std::string folder_;
     Flush flush_;
     bool replace_;
-    int folderFd_ = -1;  // opened before any file is written, so that syncfs reports their errors
+    OpenFolder held_;  // opened before any file is written, so that its flush reports their errors
     mutable std::mutex mutex_;
     std::vector<Pending> pending_;
 };

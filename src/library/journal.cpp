@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "library/file.h"
+#include "library/flush_group.h"
 #include "library/record_file.h"
 
 namespace kao::library {
@@ -64,9 +65,11 @@ std::vector<std::string> JournalsNaming(const std::string& file)
     return found;
 }
 
-Status WriteJournal(const std::string& journalPath, const std::vector<JournalRecord>& records, JournalOptions options)
+namespace {
+
+// The journal's record, its old bytes borrowed from the records.
+void FillJournal(RecordWriter& w, const std::vector<JournalRecord>& records)
 {
-    RecordWriter w(kMagic);
     std::size_t size = 4;
     for (const auto& r : records) size += 4 + r.path.size() + 16;
     w.reserve(size);
@@ -77,6 +80,14 @@ Status WriteJournal(const std::string& journalPath, const std::vector<JournalRec
         w.u64(r.bytes.size());
         w.borrow(r.bytes.data(), r.bytes.size());
     }
+}
+
+}  // namespace
+
+Status WriteJournal(const std::string& journalPath, const std::vector<JournalRecord>& records, JournalOptions options)
+{
+    RecordWriter w(kMagic);
+    FillJournal(w, records);
     return WriteFileAtomically(journalPath, w.sealPieces(), options.flush);
 }
 
@@ -164,13 +175,52 @@ Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::stri
             return MakeError("region-outside", "要写入的位置超出文件：" + r.path);
         old.push_back(std::move(r));
     }
-    if (auto s = WriteJournal(journalPath, old, JournalOptions{options.flush}); !s) {
-        const int code = s.error().code;
+
+    // Phase 1: the journal's bytes under a temporary name, flushed together with what the caller
+    // keeps before it; only then does the journal get its name, flushed alone. A crash before
+    // that leaves the set as it was and no journal to mistrust.
+    FlushGroup own(FolderOf(journalPath));
+    FlushGroup& group = options.kept ? *options.kept : own;
+    const auto journalFailed = [&](const Error& e) -> Error {
+        const int code = e.code;
         const bool rights = code == EACCES || code == EPERM;
         return SystemError("journal-unwritable",
-                           "无法在头像库所在的文件夹里写入保存日志（" + (code ? CauseText(code) : s.error().message) + "），什么都没有写入" +
+                           "无法在头像库所在的文件夹里写入保存日志（" + (code ? CauseText(code) : e.message) + "），什么都没有写入" +
                                (rights ? "。请确认这个文件夹可以写入：" : "：") + FolderOf(journalPath),
                            code);
+    };
+    {
+        std::size_t named = 0;
+        std::vector<std::string> removeOnFailure;
+        const auto failed = [&](const Error& e) -> Error {
+            for (std::size_t k = named; k < options.namedWithJournal.size(); ++k) (void)RemoveFile(options.namedWithJournal[k].temp, false);
+            for (const std::string& path : removeOnFailure) (void)RemoveFile(path, false);
+            return journalFailed(e);
+        };
+        RecordWriter w(kMagic);
+        FillJournal(w, old);
+        auto temp = WriteTemporary(journalPath, w.sealPieces(), false);
+        if (!temp) return failed(temp.error());
+        removeOnFailure.push_back(*temp);
+        if (options.flush) {
+            group.addFile(*temp);
+            if (auto s = group.flush(); !s) return failed(s.error());
+        }
+        for (; named < options.namedWithJournal.size(); ++named) {
+            const NamedWithJournal& n = options.namedWithJournal[named];
+            if (auto s = RenameIntoPlace(n.temp, n.path, true); !s) return failed(s.error());
+            removeOnFailure.push_back(n.path);
+            if (options.flush) group.addFolder(FolderOf(n.path));
+        }
+        if (auto s = RenameIntoPlace(*temp, journalPath, true); !s) {
+            removeOnFailure.erase(removeOnFailure.begin());  // gone with the failed rename
+            return failed(s.error());
+        }
+        removeOnFailure.front() = journalPath;
+        if (options.flush) {
+            group.addFolder(FolderOf(journalPath));
+            if (auto s = group.flush(); !s) return failed(s.error());
+        }
     }
 
     auto undo = [&](const Error& e) -> Status {
@@ -180,18 +230,21 @@ Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::stri
         (void)RemoveFile(journalPath);
         return Retold(e, e.message + "\n文件已恢复为写入前的内容。");
     };
+    // Phase 2: every file's new bytes, then one flush for them all.
     for (std::size_t f = 0; f < files.size(); ++f) {
         for (std::size_t i = 0; i < changes.size(); ++i)
             if (fileOf[i] == f)
                 if (auto w = files[f].writeAt(changes[i].position, changes[i].bytes.data(), changes[i].bytes.size()); !w)
                     return undo(w.error());
-        if (options.flush)
-            if (auto s = files[f].sync(); !s) return undo(s.error());
         const std::string path = files[f].path();
         if (auto s = files[f].closeChecked(); !s) return undo(s.error());
+        if (options.flush) group.addFile(path);
         if (options.afterFile) options.afterFile(path);
     }
-    // Every file is on disk: the save stands, whatever happens to its journal now.
+    if (options.flush)
+        if (auto s = group.flush(); !s) return undo(s.error());
+    // Phase 3: every file is on disk; once the journal's removal is, the save stands, whatever
+    // happens to what the caller commits after it.
     if (RemoveFile(journalPath)) return Ok();
     if (MarkJournalFinished(journalPath)) return Ok();
     // A journal that stays whole would undo this save later: undo it now, and say so.

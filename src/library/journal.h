@@ -58,19 +58,36 @@ Status MarkJournalFinished(const std::string& journalPath);
 // Writes the records' bytes back, in order, each file flushed.
 Status RestoreRecords(const std::vector<JournalRecord>& records);
 
+class FlushGroup;
+
+// A whole file written under a temporary name, to be renamed into place with the journal.
+struct NamedWithJournal {
+    std::string temp;
+    std::string path;
+};
+
 struct JournaledWriteOptions {
-    bool flush = true;  // fsync the journal and the files (off only for measurements)
-    // Called after each file's changes are written and flushed, with the file's path (tests stop
-    // a write there).
+    bool flush = true;  // flush the journal and the files (off only for measurements)
+    // Called after each file's changes are written, with the file's path (tests stop a write
+    // there). The files are flushed together after the last one.
     std::function<void(const std::string& path)> afterFile;
+    // What the caller keeps beside the set before the write (originals, pack records), written
+    // unflushed and told to this group: made durable together with the journal's bytes, before
+    // the journal gets its name. The group then serves the write's own phases.
+    FlushGroup* kept = nullptr;
+    // Files the caller wrote with what it keeps (temporaries of the kept group): renamed into
+    // place once they are on disk, just before the journal gets its name, and flushed with it.
+    // Where the write stops before that, they are removed.
+    std::vector<NamedWithJournal> namedWithJournal;
 };
 
 // Writes byte regions into existing files, all-or-nothing, for a caller that holds the
-// exclusive lock on every file: the regions' old bytes go to the journal first (flushed), then
-// the new bytes are written file by file, each file flushed, and the journal is removed. A
-// failure on the way writes the old bytes back. Once every file is flushed the save stands: a
-// journal that cannot be removed is marked finished instead. A journal already on disk is an
-// error.
+// exclusive lock on every file, in phases of one flush each (group commit): the regions' old
+// bytes go into the journal, flushed with whatever the caller keeps, then the journal gets its
+// name (flushed); the new bytes are written into every file, then flushed together; then the
+// journal is removed (flushed). A failure on the way writes the old bytes back. Once every file
+// is flushed the save stands: a journal that cannot be removed is marked finished instead. A
+// journal already on disk is an error.
 Status WriteJournaled(const std::vector<JournalRecord>& changes, const std::string& journalPath,
                       const JournaledWriteOptions& options = {});
 

@@ -347,18 +347,38 @@ Result<EntryFingerprint> PlannedWrite::fingerprintAfter(int cg, PortraitSize siz
     return FingerprintEntry(*files_[s], *tables_[s], cg, size, changes_);
 }
 
-Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed, const BeforeWrite& before)
+Status PlannedWrite::keepWithWrite(const std::string& path, const BytePieces& pieces) const
+{
+    auto temp = WriteTemporary(path, pieces, false);
+    if (!temp) return temp.error();
+    group_->addFile(*temp);
+    named_->push_back({std::move(*temp), path});
+    return Ok();
+}
+
+Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed, const BeforeWrite& before,
+                        const AfterWrite& after)
 {
     Checked c = CheckAll(paths_, writes, true);
     if (changed) *changed = c.changed;
     if (auto problems = AllProblems(c); !problems.empty()) return Combine(problems);
 
     // The new bytes: each payload, and the size elements of the CGs whose entries it fills. The
-    // originals of entries changed for the first time are kept pending, and count only once
-    // the save stands.
+    // originals of entries changed for the first time are kept pending, unflushed, and reach the
+    // disk together before the journal; they count only once the save stands.
     std::vector<JournalRecord> changes;
     std::vector<EncodeJob> encodes;
-    PendingOriginals originals(SetOriginalsFolder(paths_));
+    FlushGroup group(FolderOf(paths_[0]));
+    std::vector<NamedWithJournal> named;
+    // Temporaries of the caller's that never got their name go with a write that stops early.
+    struct Unnamed {
+        std::vector<NamedWithJournal>& named;
+        ~Unnamed()
+        {
+            for (const NamedWithJournal& n : named) (void)RemoveFile(n.temp, false);
+        }
+    } unnamed{named};
+    PendingOriginals originals(SetOriginalsFolder(paths_), &group);
     const auto stopped = [this] { return options_.stop && *options_.stop; };
     for (int s = 0; s < 3; ++s) {
         Target& t = *c.targets[s];
@@ -407,15 +427,35 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
     if (stopped()) return Cancelled();
     if (before) {
         const PlannedWrite planned({&c.targets[0]->file, &c.targets[1]->file, &c.targets[2]->file},
-                                   {&c.targets[0]->tables(), &c.targets[1]->tables(), &c.targets[2]->tables()}, changes);
+                                   {&c.targets[0]->tables(), &c.targets[1]->tables(), &c.targets[2]->tables()}, changes, group, named);
         if (auto s = before(planned); !s) return s;
     }
     for (auto& t : c.targets) t->file.close();
-    if (changes.empty()) return Ok();
+    if (changes.empty()) {
+        // Nothing to change: what the caller keeps stands at once, on disk before its name.
+        if (options_.flush && !group.empty())
+            if (auto s = group.flush(); !s) return s;
+        while (!named.empty()) {
+            const NamedWithJournal n = named.front();
+            named.erase(named.begin());
+            if (auto s = RenameIntoPlace(n.temp, n.path, true); !s) return s;
+            group.addFolder(FolderOf(n.path));
+        }
+        if (after) after(group);
+        if (options_.flush) (void)group.flush();
+        return Ok();
+    }
     // The last moment a stop leaves nothing: from the journal on, the write goes to its end.
     if (stopped()) return Cancelled();
-    if (auto written = WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_)); !written) return written;
+    JournaledWriteOptions journaled = JournaledFor(paths_, options_);
+    journaled.kept = &group;
+    journaled.namedWithJournal = std::exchange(named, {});  // from here on the journal's writer removes them
+    if (auto written = WriteJournaled(changes, SetJournalPath(paths_), journaled); !written) return written;
+    // The save stands. What it commits now that does not reach the disk is finished by the next
+    // writer from what the files hold, so a failed last flush takes nothing from it.
     originals.commit();
+    if (after) after(group);
+    if (options_.flush) (void)group.flush();
     return Ok();
 }
 

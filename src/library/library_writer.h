@@ -38,6 +38,8 @@
 #include "common/portrait.h"
 #include "common/result.h"
 #include "library/entry_fingerprint.h"
+#include "library/file.h"
+#include "library/flush_group.h"
 #include "library/journal.h"
 #include "library/portrait_grid.h"
 #include "library/set_access.h"
@@ -65,8 +67,9 @@ struct ChangedEntry {
 
 struct WriteOptions : AccessOptions {
     bool keepOriginals = true;  // keep the first original of every changed entry beside the set
-    bool flush = true;          // fsync the journal and the libraries (off only for measurements)
-    // Called after each size's file has been written and flushed (tests stop a save here).
+    bool flush = true;          // flush what the write keeps, the journal and the libraries (off only for measurements)
+    // Called after each size's file has been written; the three are flushed together after the
+    // last (tests stop a save here).
     std::function<void(PortraitSize)> afterSize;
     // Set from elsewhere (a window's cancel): a write stops while it prepares its bytes, at the
     // latest before its journal, having written nothing ("cancelled").
@@ -104,19 +107,31 @@ public:
     // The fingerprint the entry of CG cg in the file of size will have once the write stands
     // (what it has now, where the write leaves it as it is).
     Result<EntryFingerprint> fingerprintAfter(int cg, PortraitSize size) const;
+    // Keeps a whole file of the caller's with the write (a pack's record): written now without a
+    // flush, on disk with the batch's originals before the journal, and given its name (replacing
+    // a file of that name) together with the journal's, so that it is never found half-written.
+    // If the write goes no further, the file never gets its name.
+    Status keepWithWrite(const std::string& path, const BytePieces& pieces) const;
 
 private:
     friend class SetWriter;
-    PlannedWrite(std::array<const File*, 3> files, std::array<const LibraryTables*, 3> tables, const std::vector<JournalRecord>& changes)
-        : files_(files), tables_(tables), changes_(changes) {}
+    PlannedWrite(std::array<const File*, 3> files, std::array<const LibraryTables*, 3> tables, const std::vector<JournalRecord>& changes,
+                 FlushGroup& group, std::vector<NamedWithJournal>& named)
+        : files_(files), tables_(tables), changes_(changes), group_(&group), named_(&named) {}
     std::array<const File*, 3> files_;
     std::array<const LibraryTables*, 3> tables_;
     PendingBytes changes_;
+    FlushGroup* group_;
+    std::vector<NamedWithJournal>* named_;
 };
 
 // Called by a write with its plan, also when it has nothing to change; an error stops the write,
 // and nothing is written. A caller keeps its own record of the write here (see pack records).
 using BeforeWrite = std::function<Status(const PlannedWrite&)>;
+// Called once a write stands (its journal gone), before its last flush: the caller commits what
+// it kept (renames a record), telling the group the folders it changed, so that they reach the
+// disk with the originals the write commits.
+using AfterWrite = std::function<void(FlushGroup&)>;
 
 // The writer of one set, holding its exclusive lock for its life.
 class SetWriter {
@@ -134,9 +149,13 @@ public:
     std::vector<SharedEntry> shared(const std::vector<PortraitWrite>& writes) const;
     // Writes a batch of portraits in one journaled, all-or-nothing save. When the batch is
     // refused because entries changed ("entry-changed"), changed, when given, receives them.
-    // before, when given, sees the write once it passed its checks (see BeforeWrite).
+    // before, when given, sees the write once it passed its checks (see BeforeWrite); after,
+    // once it stands (see AfterWrite). Whatever the number of portraits, the batch costs a few
+    // flushes: its originals and what before() keeps, with the journal's bytes; the journal's
+    // name; the files; the journal's removal; the commit of the originals and of what after()
+    // renames.
     Status write(const std::vector<PortraitWrite>& writes, std::vector<ChangedEntry>* changed = nullptr,
-                 const BeforeWrite& before = {});
+                 const BeforeWrite& before = {}, const AfterWrite& after = {});
     // Puts the kept originals of the given CG numbers (all kept ones when cgs is empty) back
     // into the three files, in one journaled write. An original whose position no longer
     // matches its entry is refused, and nothing is written.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "library/file.h"
+#include "library/flush_group.h"
 #include "library/format.h"
 #include "library/le.h"
 #include "library/library_reader.h"
@@ -116,17 +117,23 @@ std::string OriginalsStore::pendingPath(const std::string& libraryPath, int cg) 
     return fileFolder(libraryPath) + kPendingSuffix + "/" + std::to_string(cg) + ".orig";
 }
 
-Status OriginalsStore::keepPending(const std::string& libraryPath, const OriginalEntry& e)
+Status OriginalsStore::keepPending(const std::string& libraryPath, const OriginalEntry& e, FlushGroup* group)
 {
     const std::string path = pendingPath(libraryPath, e.cg);
     std::error_code ec;
     fs::create_directories(FolderOf(path), ec);
     if (ec)
         return SystemError("originals-unwritable", "无法创建原始头像文件夹：" + FolderOf(path) + "（" + CauseText(ec.value()) + "）", ec.value());
-    return WriteFileAtomically(path, OriginalRecordBytes(e));
+    if (auto s = WriteFileAtomically(path, OriginalRecordBytes(e), group == nullptr); !s) return s;
+    if (group) {
+        group->addFile(path);
+        group->addFolder(FolderOf(path));
+        group->addFolder(folder_);
+    }
+    return Ok();
 }
 
-Status OriginalsStore::commitPending(const std::string& libraryPath, int cg)
+Status OriginalsStore::commitPending(const std::string& libraryPath, int cg, FlushGroup* group)
 {
     const std::string pending = pendingPath(libraryPath, cg);
     const std::string kept = recordPath(libraryPath, cg);
@@ -137,38 +144,61 @@ Status OriginalsStore::commitPending(const std::string& libraryPath, int cg)
     // store holds the set's exclusive lock, so nothing comes between the look and the rename.
     if (FileExists(kept)) {
         discardPending(libraryPath, cg);
+        if (group) group->addFolder(FolderOf(pending));
+        else SyncFolderOf(pending);
         return Ok();
     }
     if (::rename(pending.c_str(), kept.c_str()) != 0) {
         const int err = errno;
         return SystemError("originals-unwritable", "无法保留原始头像：" + kept + "（" + CauseText(err) + "）", err);
     }
-    SyncFolderOf(kept);
-    SyncFolderOf(pending);
+    if (group) {
+        group->addFolder(FolderOf(kept));
+        group->addFolder(FolderOf(pending));
+        group->addFolder(folder_);
+    } else {
+        SyncFolderOf(kept);
+        SyncFolderOf(pending);
+    }
     return Ok();
 }
 
-void OriginalsStore::discardPending(const std::string& libraryPath, int cg) { (void)RemoveFile(pendingPath(libraryPath, cg)); }
+void OriginalsStore::discardPending(const std::string& libraryPath, int cg)
+{
+    // Unflushed: one that comes back after a crash is decided again by the next writer.
+    (void)RemoveFile(pendingPath(libraryPath, cg), false);
+}
+
+void OriginalsStore::removeEmptyPending(const std::string& libraryPath) const
+{
+    RemoveFolderIfEmpty(fileFolder(libraryPath) + kPendingSuffix);
+}
 
 Status OriginalsStore::resolvePending(const std::string& libraryPath)
 {
+    const std::string folder = fileFolder(libraryPath) + kPendingSuffix;
     // Records a killed writer left half-written never got their name: no save stood on them.
-    RemoveLeftoverTemporaries(fileFolder(libraryPath) + kPendingSuffix);
+    RemoveLeftoverTemporaries(folder);
     std::vector<int> cgs;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fileFolder(libraryPath) + kPendingSuffix, ec))
+    for (const auto& entry : fs::directory_iterator(folder, ec))
         if (auto cg = RecordCg(entry.path().filename().string())) cgs.push_back(*cg);
-    if (cgs.empty()) return Ok();
+    if (cgs.empty()) {
+        removeEmptyPending(libraryPath);  // as earlier versions left it after every save
+        return Ok();
+    }
     auto file = File::OpenRead(libraryPath);
     if (!file) return file.error();
     auto tables = ReadTables(*file);
     if (!tables) return tables.error();
+    FlushGroup group(folder_);
     for (int cg : cgs) {
         const std::string path = pendingPath(libraryPath, cg);
         auto bytes = ReadWholeFile(path, kMaxRecordBytes);
         auto record = bytes ? ParseOriginalRecord(*bytes, path) : Result<OriginalEntry>(bytes.error());
         if (!record || record->cg != cg) {
             discardPending(libraryPath, cg);  // never committed whole: no save stood on it
+            group.addFolder(folder);
             continue;
         }
         std::vector<uint8_t> now(record->payload.size());
@@ -176,27 +206,43 @@ Status OriginalsStore::resolvePending(const std::string& libraryPath)
         const bool held = file->readAt(record->position, now.data(), now.size()) && now == record->payload &&
                           file->readAt(tables->header.sizeTablePos + int64_t{cg} * kSizeElementSize, element.data(), element.size()) &&
                           element == record->sizeElement;
-        if (held) discardPending(libraryPath, cg);
-        else if (auto s = commitPending(libraryPath, cg); !s) return s;
+        if (held) {
+            discardPending(libraryPath, cg);
+            group.addFolder(folder);
+        } else if (auto s = commitPending(libraryPath, cg, &group); !s) {
+            return s;
+        }
     }
-    return Ok();
+    removeEmptyPending(libraryPath);
+    return group.flush();
+}
+
+void PendingOriginals::removeEmptyFolders() const
+{
+    std::vector<std::string> files;
+    for (const auto& [path, cg] : pending_)
+        if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+    for (const std::string& path : files) store_.removeEmptyPending(path);
 }
 
 PendingOriginals::~PendingOriginals()
 {
+    // The save went without them.
     for (const auto& [path, cg] : pending_) store_.discardPending(path, cg);
+    removeEmptyFolders();
 }
 
 Status PendingOriginals::keep(const std::string& libraryPath, const OriginalEntry& entry)
 {
-    if (auto s = store_.keepPending(libraryPath, entry); !s) return s;
+    if (auto s = store_.keepPending(libraryPath, entry, group_); !s) return s;
     pending_.emplace_back(libraryPath, entry.cg);
     return Ok();
 }
 
 void PendingOriginals::commit()
 {
-    for (const auto& [path, cg] : pending_) (void)store_.commitPending(path, cg);
+    for (const auto& [path, cg] : pending_) (void)store_.commitPending(path, cg, group_);
+    removeEmptyFolders();
     pending_.clear();
 }
 

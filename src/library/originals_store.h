@@ -13,7 +13,8 @@
 //
 // A save keeps its originals pending first, as <folder of the set>/kaoedit-originals/<library
 // file name>.pending/<cg>.orig (invisible to has(), find() and kept()), and makes them kept
-// records only once its bytes are on disk; a save that fails removes them. One found later was
+// records only once its bytes are on disk; a save that fails removes them. The pending folder
+// goes once it is empty. One found later was
 // left by a save that ended on the way: it is kept where the entry no longer holds its bytes
 // (the save stood), and removed where it does (the save never happened, or was rolled back).
 //
@@ -30,6 +31,8 @@
 #include "common/result.h"
 
 namespace kao::library {
+
+class FlushGroup;
 
 struct OriginalEntry {
     int cg = 0;
@@ -57,11 +60,14 @@ public:
     // The CG numbers with a kept original, ascending.
     std::vector<int> kept(const std::string& libraryPath) const;
 
-    // The pending side of the store, for a save that has not yet committed.
-    Status keepPending(const std::string& libraryPath, const OriginalEntry& entry);
+    // The pending side of the store, for a save that has not yet committed. With a group, the
+    // record and the names are flushed with the group's phase; without one, each on its own.
+    Status keepPending(const std::string& libraryPath, const OriginalEntry& entry, FlushGroup* group = nullptr);
     // Makes a pending record a kept one, unless an original of that CG is kept already.
-    Status commitPending(const std::string& libraryPath, int cg);
+    Status commitPending(const std::string& libraryPath, int cg, FlushGroup* group = nullptr);
     void discardPending(const std::string& libraryPath, int cg);
+    // The pending folder of libraryPath's records, once it holds none.
+    void removeEmptyPending(const std::string& libraryPath) const;
     // For the holder of the set's exclusive lock, once every journal is rolled back: decides
     // every pending record of libraryPath by what the file holds now.
     Status resolvePending(const std::string& libraryPath);
@@ -81,9 +87,12 @@ private:
 };
 
 // The originals one save keeps: pending until commit(), removed if the save goes without it.
+// With a group, the records are written unflushed and told to it, so that the whole batch's
+// originals reach the disk in the group's one flush (before the journal), and commit()'s renames
+// in its next one.
 class PendingOriginals {
 public:
-    explicit PendingOriginals(std::string storeFolder) : store_(std::move(storeFolder)) {}
+    explicit PendingOriginals(std::string storeFolder, FlushGroup* group = nullptr) : store_(std::move(storeFolder)), group_(group) {}
     PendingOriginals(const PendingOriginals&) = delete;
     PendingOriginals& operator=(const PendingOriginals&) = delete;
     ~PendingOriginals();
@@ -91,11 +100,14 @@ public:
     const OriginalsStore& store() const { return store_; }
     Status keep(const std::string& libraryPath, const OriginalEntry& entry);
     // The save stands: every pending record becomes a kept one. One that cannot is left
-    // pending for the next writer to resolve.
+    // pending for the next writer to resolve. With a group, the renames wait for its flush.
     void commit();
 
 private:
+    void removeEmptyFolders() const;
+
     OriginalsStore store_;
+    FlushGroup* group_ = nullptr;
     std::vector<std::pair<std::string, int>> pending_;
 };
 

@@ -155,16 +155,18 @@ Result<ApplyReport> ApplyPack(const config::PathSet& paths, const Pack& pack, co
     bool recorded = false;
     const auto recordFirst = [&](const library::PlannedWrite& planned) -> Status {
         if (auto s = FingerprintPlanned(planned, *record); !s) return s;
-        if (auto s = records.writePending(*record); !s) return s;
+        if (auto s = records.writePending(*record, planned); !s) return s;
         recorded = true;
         return Ok();
     };
-    if (auto s = writer->write(writes, nullptr, recordFirst); !s) {
+    // The write stands; the record follows it (or the next holder of the lock finishes it).
+    Status committed = Ok();
+    const auto commitRecord = [&](library::FlushGroup& group) { committed = records.commit(record->sequence, group); };
+    if (auto s = writer->write(writes, nullptr, recordFirst, commitRecord); !s) {
         if (recorded) records.dropPending(record->sequence);
         return s.error();
     }
-    // The write stands; the record follows it (or the next holder of the lock finishes it).
-    if (auto s = records.commit(record->sequence); !s) return s.error();
+    if (!committed) return committed.error();
     report.written = static_cast<int>(writes.size());
     progress(total, total);
     return report;
@@ -228,14 +230,19 @@ Result<RemoveReport> RemovePack(const SetPaths& paths, const std::string& name, 
         for (const ChangedSince& c : report.changed) lines += "\n" + DescribeChange(c);
         return MakeError("pack-changed", "头像包“" + name + "”没有移除，什么都没有写入（要照样放回原来的内容请加 --force）：" + lines);
     }
-    if (auto s = records.markRemoving(record->sequence); !s) return s.error();
+    // The mark reaches the disk with the journal's bytes, before the first byte goes back; the
+    // record goes with the journal's removal.
+    library::FlushGroup group(library::FolderOf(paths[0]));
+    if (auto s = records.markRemoving(record->sequence, group); !s) return s.error();
     library::JournaledWriteOptions journaled;
     journaled.flush = options.flush;
+    journaled.kept = &group;
     if (auto s = library::WriteJournaled(changes, library::SetJournalPath(paths), journaled); !s) {
         records.unmarkRemoving(record->sequence);
         return s.error();
     }
-    if (auto s = records.finishRemoval(record->sequence); !s) return s.error();
+    if (auto s = records.finishRemoval(record->sequence, &group); !s) return s.error();
+    if (options.flush) (void)group.flush();
     return report;
 }
 

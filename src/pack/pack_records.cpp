@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "library/file.h"
+#include "library/flush_group.h"
 #include "library/record_file.h"
 
 namespace kao::pack {
@@ -265,12 +266,14 @@ uint32_t PackRecords::nextSequence() const
     return found.empty() ? 1 : std::min(found.back().sequence + 1, kMaxSequence);
 }
 
-Status PackRecords::writePending(const PackRecord& record)
+Status PackRecords::writePending(const PackRecord& record, const library::PlannedWrite& planned)
 {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) return MakeError("pack-records-unwritable", "无法创建头像包记录的文件夹：" + folder_ + "（" + ec.message() + "）");
-    return write(record, kPending);
+    RecordWriter w(kMagic);
+    Fill(w, record);
+    return planned.keepWithWrite(path(record.sequence, kPending), w.sealPieces());
 }
 
 Status PackRecords::write(const PackRecord& record, const char* suffix) const
@@ -280,31 +283,30 @@ Status PackRecords::write(const PackRecord& record, const char* suffix) const
     return library::WriteFileAtomically(path(record.sequence, suffix), w.sealPieces());
 }
 
-Status PackRecords::commit(uint32_t sequence) { return rename(sequence, kPending, kApplied); }
+Status PackRecords::commit(uint32_t sequence, library::FlushGroup& group) { return rename(sequence, kPending, kApplied, &group); }
 
-void PackRecords::dropPending(uint32_t sequence)
+void PackRecords::dropPending(uint32_t sequence) { (void)library::RemoveFile(path(sequence, kPending)); }
+
+Status PackRecords::markRemoving(uint32_t sequence, library::FlushGroup& group) { return rename(sequence, kApplied, kRemoving, &group); }
+
+Status PackRecords::finishRemoval(uint32_t sequence, library::FlushGroup* group)
 {
-    (void)library::RemoveFile(path(sequence, kPending));
-    library::SyncFolderOf(path(sequence, kPending));
-}
-
-Status PackRecords::markRemoving(uint32_t sequence) { return rename(sequence, kApplied, kRemoving); }
-
-Status PackRecords::finishRemoval(uint32_t sequence)
-{
-    if (auto s = library::RemoveFile(path(sequence, kRemoving)); !s) return s;
-    library::SyncFolderOf(path(sequence, kRemoving));
+    const std::string p = path(sequence, kRemoving);
+    if (!group) return library::RemoveFile(p);
+    if (auto s = library::RemoveFile(p, false); !s) return s;
+    group->addFolder(folder_);
     return Ok();
 }
 
-void PackRecords::unmarkRemoving(uint32_t sequence) { (void)rename(sequence, kRemoving, kApplied); }
+void PackRecords::unmarkRemoving(uint32_t sequence) { (void)rename(sequence, kRemoving, kApplied, nullptr); }
 
-Status PackRecords::rename(uint32_t sequence, const char* from, const char* to) const
+Status PackRecords::rename(uint32_t sequence, const char* from, const char* to, library::FlushGroup* group) const
 {
     const std::string was = path(sequence, from), now = path(sequence, to);
     if (std::rename(was.c_str(), now.c_str()) != 0)
         return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + was + "（" + std::strerror(errno) + "）");
-    library::SyncFolderOf(now);
+    if (group) group->addFolder(folder_);
+    else library::SyncFolderOf(now);
     return Ok();
 }
 

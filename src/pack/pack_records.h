@@ -12,8 +12,9 @@
 // the writer's fingerprint of the entry as the pack left it (u64 position, u64 length, u64 digest).
 //
 // A record goes with the journaled write of its pack: written whole as "<sequence>.pack.pending"
-// before the write, with the fingerprints the write will leave (the writer's plan), and renamed
-// "<sequence>.pack" after it; a removal renames the record to
+// before the write (on disk with the write's originals, under its name from the moment the
+// journal has its own), with the fingerprints the write will leave (the writer's plan), and
+// renamed "<sequence>.pack" after it; a removal renames the record to
 // "<sequence>.pack.removing" before its write and deletes it after. An interrupted apply or
 // removal leaves such a name; the set's files, once their journal is rolled back, are either
 // all before or all after the write, and Settle() finishes or drops the record by what they hold.
@@ -79,15 +80,17 @@ public:
     // The next sequence number.
     uint32_t nextSequence() const;
     // Before an apply's write: the record with what the entries hold now and the fingerprints
-    // the write will leave.
-    Status writePending(const PackRecord& record);
-    // After it: the pending record stands.
-    Status commit(uint32_t sequence);
+    // the write will leave, kept with the write (on disk with its originals, named with its
+    // journal).
+    Status writePending(const PackRecord& record, const library::PlannedWrite& planned);
+    // After it: the pending record stands, renamed in the write's last phase.
+    Status commit(uint32_t sequence, library::FlushGroup& group);
     // The write failed and was undone.
     void dropPending(uint32_t sequence);
-    // Before a removal's write, and after it.
-    Status markRemoving(uint32_t sequence);
-    Status finishRemoval(uint32_t sequence);
+    // Before a removal's write (on disk with its journal's bytes), and after it (with the
+    // group's next flush; on its own without a group).
+    Status markRemoving(uint32_t sequence, library::FlushGroup& group);
+    Status finishRemoval(uint32_t sequence, library::FlushGroup* group = nullptr);
     void unmarkRemoving(uint32_t sequence);
 
 private:
@@ -100,8 +103,9 @@ private:
     Result<PackRecord> read(uint32_t sequence, const char* suffix) const;
     // Written whole under its sequence and suffix.
     Status write(const PackRecord& record, const char* suffix) const;
-    // The record of a sequence renamed from one suffix to another, flushed.
-    Status rename(uint32_t sequence, const char* from, const char* to) const;
+    // The record of a sequence renamed from one suffix to another: flushed with the group, or
+    // on its own.
+    Status rename(uint32_t sequence, const char* from, const char* to, library::FlushGroup* group) const;
 
     std::string folder_;
 };

@@ -183,6 +183,12 @@ void CodeTables::setFolders(std::vector<std::filesystem::path> folders)
     folders_ = std::move(folders);
 }
 
+CodeTables::Codecs& CodeTables::codecs()
+{
+    if (!codecs_) codecs_ = std::make_unique<Codecs>();
+    return *codecs_;
+}
+
 Status CodeTables::load()
 {
     available_ = false;
@@ -228,14 +234,14 @@ std::string CodeTables::Big5ToGbBytes(std::string_view big5) const
 std::string CodeTables::GbToBig5(std::string_view text)
 {
     if (!ensureLoaded()) return std::string(text);
-    const auto gbk = gbkEncoder_.Convert(text, OnBadInput::Replace);
+    const auto gbk = codecs().gbkEncoder.Convert(text, OnBadInput::Replace);
     if (!gbk) return std::string(text);
     const std::string& bytes = gbk->text;
     std::string out;
     std::size_t run = 0;  // first byte of the characters the table converts
     const auto flush = [&](std::size_t end) {
         if (end == run) return true;
-        const auto converted = big5Decoder_.Convert(GbToBig5Bytes(bytes.substr(run, end - run)), OnBadInput::Replace);
+        const auto converted = codecs().big5Decoder.Convert(GbToBig5Bytes(bytes.substr(run, end - run)), OnBadInput::Replace);
         if (converted) out += converted->text;
         return converted.has_value();
     };
@@ -247,7 +253,7 @@ std::string CodeTables::GbToBig5(std::string_view text)
             continue;
         }
         if (IsGbkOnlyPair(a, b)) {
-            const auto character = gbkDecoder_.Convert(bytes.substr(i, 2), OnBadInput::Replace);
+            const auto character = codecs().gbkDecoder.Convert(bytes.substr(i, 2), OnBadInput::Replace);
             if (!flush(i) || !character) return std::string(text);
             out += character->text;
             run = i + 2;
@@ -265,9 +271,9 @@ std::string CodeTables::Big5ToGb(std::string_view text)
     std::string out;
     std::string_view rest = text;
     while (!rest.empty()) {
-        const auto big5 = big5Encoder_.Convert(rest, OnBadInput::Stop);
+        const auto big5 = codecs().big5Encoder.Convert(rest, OnBadInput::Stop);
         if (!big5) return std::string(text);
-        const auto converted = gbkDecoder_.Convert(Big5ToGbBytes(big5->text), OnBadInput::Replace);
+        const auto converted = codecs().gbkDecoder.Convert(Big5ToGbBytes(big5->text), OnBadInput::Replace);
         if (!converted) return std::string(text);
         out += converted->text;
         if (!big5->firstBad) break;
@@ -281,7 +287,7 @@ std::string CodeTables::Big5ToGb(std::string_view text)
 
 bool CodeTables::keptByGbToBig5(std::string_view character)
 {
-    const auto gbk = gbkEncoder_.Convert(character, OnBadInput::Stop);
+    const auto gbk = codecs().gbkEncoder.Convert(character, OnBadInput::Stop);
     return gbk && !gbk->firstBad && gbk->text.size() == 2 &&
            IsGbkOnlyPair(static_cast<uint8_t>(gbk->text[0]), static_cast<uint8_t>(gbk->text[1]));
 }
@@ -296,6 +302,13 @@ Status LoadCodeTables(std::vector<std::filesystem::path> folders)
 {
     ProgramCodeTables().setFolders(std::move(folders));
     return ProgramCodeTables().load();
+}
+
+void UseCodeTablesFrom(std::vector<std::filesystem::path> folders)
+{
+    CodeTables& tables = ProgramCodeTables();
+    tables.setFolders(std::move(folders));
+    tables.forget();
 }
 
 std::string GbToBig5(std::string_view text)

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ public:
     void loadFromBytes(std::string_view gbTable, std::string_view big5Table);
 
     bool available() const { return available_; }
+    // The tables read again at their next use (their folders may hold other files now).
+    void forget() { available_ = false; }
     uint16_t gbEntry(std::size_t k) const { return gb_.at(k); }
     uint16_t big5Entry(std::size_t k) const { return big5_.at(k); }
 
@@ -71,18 +74,27 @@ private:
     std::vector<uint16_t> gb_ = std::vector<uint16_t>(kGbEntryCount);
     std::vector<uint16_t> big5_ = std::vector<uint16_t>(kBig5EntryCount);
     bool available_ = false;
-    Codec gbkEncoder_ = Codec::Encoder(DoubleByteCode::Gbk);
-    Codec gbkDecoder_ = Codec::Decoder(DoubleByteCode::Gbk);
-    Codec big5Encoder_ = Codec::Encoder(DoubleByteCode::Big5);
-    Codec big5Decoder_ = Codec::Decoder(DoubleByteCode::Big5);
+    // Opened at the first conversion: opening them loads the system's converters, which a
+    // program that never converts (the simplified script) does without.
+    struct Codecs {
+        Codec gbkEncoder = Codec::Encoder(DoubleByteCode::Gbk);
+        Codec gbkDecoder = Codec::Decoder(DoubleByteCode::Gbk);
+        Codec big5Encoder = Codec::Encoder(DoubleByteCode::Big5);
+        Codec big5Decoder = Codec::Decoder(DoubleByteCode::Big5);
+    };
+    Codecs& codecs();
+    std::unique_ptr<Codecs> codecs_;
 };
 
 // The program's one set of tables, which the windows convert through. Empty folder list until
 // LoadCodeTables gives one.
 CodeTables& ProgramCodeTables();
 
-// Sets the program's folders and loads its tables (done at every browser load).
+// Sets the program's folders and loads its tables.
 Status LoadCodeTables(std::vector<std::filesystem::path> folders);
+// Sets the program's folders (done at every browser load); the tables are read from them at
+// their first use, which a start in the simplified script does not reach before its first page.
+void UseCodeTablesFrom(std::vector<std::filesystem::path> folders);
 
 // The conversions through the program's tables.
 std::string GbToBig5(std::string_view text);

@@ -673,6 +673,41 @@ TEST(Originals, FirstOriginalIsKeptAndRestoredByteForByte)
     EXPECT_FALSE(std::filesystem::exists(SetJournalPath(paths)));
 }
 
+// Once a save is over, the store holds its kept records and no pending folder: whether the save
+// stood or went no further than its originals, and where an earlier version left one empty.
+TEST(Originals, NoPendingFolderOutlivesASave)
+{
+    TempDir dir;
+    const SetPaths paths = testing::MakeSet(dir, {0, 0, 0});
+    const OriginalsStore store(SetOriginalsFolder(paths));
+    const auto pendingFolders = [&] {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(store.folder(), ec))
+            if (e.path().extension() == ".pending") found.push_back(e.path().filename().string());
+        return found;
+    };
+    ASSERT_TRUE(WritePortraits(paths, 1, testing::PatternPortrait(50), {}));
+    EXPECT_EQ(store.kept(paths[0]), std::vector<int>{1});
+    EXPECT_EQ(pendingFolders(), std::vector<std::string>{}) << "after a save that stood";
+
+    {
+        auto writer = SetWriter::Open(paths, {});
+        ASSERT_TRUE(writer);
+        PortraitWrite w{2, {}, {}};
+        const auto pictures = testing::PatternPortrait(60);
+        for (int s = 0; s < 3; ++s) w.pictures[s] = pictures[s];
+        const Status stopped = writer->write({w}, nullptr, [](const PlannedWrite&) -> Status { return MakeError("stop", "stopped"); });
+        ASSERT_FALSE(stopped);
+    }
+    EXPECT_EQ(store.kept(paths[0]), std::vector<int>{1});
+    EXPECT_EQ(pendingFolders(), std::vector<std::string>{}) << "after a save stopped once its originals were kept";
+
+    std::filesystem::create_directories(store.fileFolder(paths[1]) + ".pending");
+    ASSERT_TRUE(RollBackInterruptedSaves(paths, {}));
+    EXPECT_EQ(pendingFolders(), std::vector<std::string>{}) << "an earlier version's empty folder goes with the next writer";
+}
+
 TEST(Originals, KeptListFollowsEverySaveAlsoWhenItsFoldersHaveSettled)
 {
     TempDir dir;

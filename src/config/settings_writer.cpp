@@ -1,10 +1,10 @@
 #include "config/settings_writer.h"
 
 #include <QFile>
-#include <QStringEncoder>
 
 #include "config/settings_file.h"
 #include "library/file.h"
+#include "platform/ansi_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,8 +29,7 @@ QByteArray SettingsFileBytes(const SettingsValues& v)
     };
     QString text;
     for (const QString& line : lines) text += line + u"\r\n"_s;
-    QStringEncoder gbk("GB18030");
-    return gbk.encode(text);
+    return platform::EncodeAnsiText(text);
 }
 
 Status WriteSettingsFile(const QString& path, const SettingsValues& values)

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Makes the Windows release: dist/kaoedit-<version>-windows-x64.zip.
+#
+# Qt and every other library the programs use are cross-built with mingw-w64 from Debian's own
+# source packages (apt-get source), once per source version, into $KAO_WINDOWS_CACHE (default
+# ~/.cache/kaoedit-windows); then the four programs are built and packed with their DLLs, Qt's
+# plugins, the code tables and data files.
+#
+# Usage: scripts/build-windows.sh [--libraries-only]
+#   --libraries-only   stop once the libraries are in the cache (the programs are not built)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/windows-env.sh"
+
+only_libraries=0
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  for a in "$@"; do
+    case $a in
+      --libraries-only) only_libraries=1 ;;
+      *) echo "usage: $0 [--libraries-only]" >&2; exit 2 ;;
+    esac
+  done
+fi
+
+stage_start=0
+stage() { stage_start=$SECONDS; kao_log "$*"; }
+stage_done() { kao_log "$1 done in $((SECONDS - stage_start)) s"; }
+
+# ---------------------------------------------------------------------------------------------
+# Qt: Core, Gui, Widgets, Concurrent and Test; the windows and offscreen platform plugins;
+# BMP, PNG and JPEG readers built in (Qt's own copies of zlib, libpng, libjpeg, freetype,
+# harfbuzz and pcre2).
+build_qt() {
+  local ver src bld
+  ver=$(kao_source qt6-base qtbase 1) || kao_die "no source package of qt6-base could be fetched"
+  QT_PREFIX=$(kao_prefix qtbase "$ver" 1)
+  kao_built "$QT_PREFIX" && return 0
+  stage "building Qt $ver for Windows (about three quarters of an hour on two cores)"
+  src=$(kao_source_dir qt6-base "$ver")
+  bld="$KAO_WINDOWS_CACHE/build/qtbase"
+  rm -rf "$bld" "$QT_PREFIX"
+  # Tablet support is off: it needs the tablet driver's header, which Debian's source leaves out.
+  # Direct2D, OpenGL and the modules the programs never load are off to save build time.
+  kao_cmake_windows -S "$src" -B "$bld" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_accessibility=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF >"$bld.configure.log" 2>&1 \
+    || kao_die "Qt configure failed: see $bld.configure.log"
+  cmake --build "$bld" -j "$kao_jobs" >"$bld.build.log" 2>&1 \
+    || kao_die "Qt build failed: see $bld.build.log"
+  cmake --install "$bld" >/dev/null
+  touch "$QT_PREFIX/.kao-built"
+  rm -rf "$bld"
+  stage_done "Qt"
+}
+
+# zlib, static. Debian's source leaves out the Windows build files, and zlib is a handful of C
+# files, so they are compiled here directly.
+build_zlib() {
+  local ver src bld f
+  ver=$(kao_source zlib zlib 1) || kao_die "no source package of zlib could be fetched"
+  ZLIB_PREFIX=$(kao_prefix zlib "$ver" 1)
+  kao_built "$ZLIB_PREFIX" && return 0
+  stage "building zlib $ver for Windows"
+  src=$(kao_source_dir zlib "$ver")
+  bld="$KAO_WINDOWS_CACHE/build/zlib"
+  rm -rf "$bld" "$ZLIB_PREFIX"
+  mkdir -p "$bld" "$ZLIB_PREFIX/lib/pkgconfig" "$ZLIB_PREFIX/include"
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+           inftrees trees uncompr zutil; do
+    $kao_mingw-gcc-posix -O2 -D_LARGEFILE64_SOURCE=1 -c "$src/$f.c" -o "$bld/$f.o"
+  done
+  $kao_mingw-gcc-ar-posix rcs "$ZLIB_PREFIX/lib/libz.a" "$bld"/*.o
+  cp "$src/zlib.h" "$src/zconf.h" "$ZLIB_PREFIX/include/"
+  cat >"$ZLIB_PREFIX/lib/pkgconfig/zlib.pc" <<PC
+prefix=$ZLIB_PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: zlib
+Description: zlib compression library
+Version: ${ver%%.dfsg*}
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+PC
+  touch "$ZLIB_PREFIX/.kao-built"
+  rm -rf "$bld"
+  stage_done "zlib"
+}
+
+# libzip, static, over that zlib; no encryption (packs are never encrypted), no other codecs.
+build_libzip() {
+  local ver src bld pc
+  ver=$(kao_source libzip libzip 1) || kao_die "no source package of libzip could be fetched"
+  LIBZIP_PREFIX=$(kao_prefix libzip "$ver" 1)
+  kao_built "$LIBZIP_PREFIX" && return 0
+  stage "building libzip $ver for Windows"
+  src=$(kao_source_dir libzip "$ver")
+  bld="$KAO_WINDOWS_CACHE/build/libzip"
+  rm -rf "$bld" "$LIBZIP_PREFIX"
+  kao_cmake_windows -S "$src" -B "$bld" -DKAO_WINDOWS_PREFIXES="$ZLIB_PREFIX" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$LIBZIP_PREFIX" -DBUILD_SHARED_LIBS=OFF \
+    -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
+    >"$bld.log" 2>&1 || kao_die "libzip configure failed: see $bld.log"
+  cmake --build "$bld" -j "$kao_jobs" >>"$bld.log" 2>&1 || kao_die "libzip build failed: see $bld.log"
+  cmake --install "$bld" >/dev/null
+  # A static library brings its own dependencies to whoever links it.
+  pc="$LIBZIP_PREFIX/lib/pkgconfig/libzip.pc"
+  sed -i -e 's/^Libs: \(.*\)$/Libs: \1 -lz/' -e '/^Libs.private:/d' -e 's/^Cflags: \(.*\)$/Cflags: \1 -DZIP_STATIC/' \
+         -e "s|^Requires.private:.*|Requires: zlib|" "$pc"
+  grep -q '^Requires:' "$pc" || echo 'Requires: zlib' >>"$pc"
+  touch "$LIBZIP_PREFIX/.kao-built"
+  rm -rf "$bld"
+  stage_done "libzip"
+}
+
+# libdeflate, static: its C files, with the library's own make rules for the static archive.
+build_libdeflate() {
+  local ver src
+  ver=$(kao_source libdeflate libdeflate 1) || kao_die "no source package of libdeflate could be fetched"
+  LIBDEFLATE_PREFIX=$(kao_prefix libdeflate "$ver" 1)
+  kao_built "$LIBDEFLATE_PREFIX" && return 0
+  stage "building libdeflate $ver for Windows"
+  src=$(kao_source_dir libdeflate "$ver")
+  rm -rf "$LIBDEFLATE_PREFIX"
+  make -C "$src" clean >/dev/null 2>&1 || true
+  make -C "$src" -j "$kao_jobs" CC=$kao_mingw-gcc-posix AR=$kao_mingw-gcc-ar-posix \
+    libdeflatestatic.lib >"$KAO_WINDOWS_CACHE/build/libdeflate.log" 2>&1 \
+    || kao_die "libdeflate build failed: see $KAO_WINDOWS_CACHE/build/libdeflate.log"
+  mkdir -p "$LIBDEFLATE_PREFIX/lib/pkgconfig" "$LIBDEFLATE_PREFIX/include"
+  cp "$src/libdeflatestatic.lib" "$LIBDEFLATE_PREFIX/lib/libdeflate.a"
+  cp "$src/libdeflate.h" "$LIBDEFLATE_PREFIX/include/"
+  sed -e "s|@PREFIX@|$LIBDEFLATE_PREFIX|" -e "s|@LIBDIR@|$LIBDEFLATE_PREFIX/lib|" \
+      -e "s|@INCDIR@|$LIBDEFLATE_PREFIX/include|" -e "s|@VERSION@|${ver%-*}|" \
+      "$src/libdeflate.pc.in" >"$LIBDEFLATE_PREFIX/lib/pkgconfig/libdeflate.pc"
+  make -C "$src" clean >/dev/null 2>&1 || true
+  touch "$LIBDEFLATE_PREFIX/.kao-built"
+  stage_done "libdeflate"
+}
+
+# GoogleTest and GoogleMock, static, for the tests run under Wine.
+build_gtest() {
+  local ver src bld
+  ver=$(kao_source googletest googletest 1) || kao_die "no source package of googletest could be fetched"
+  GTEST_PREFIX=$(kao_prefix googletest "$ver" 1)
+  kao_built "$GTEST_PREFIX" && return 0
+  stage "building GoogleTest $ver for Windows"
+  src=$(kao_source_dir googletest "$ver")
+  bld="$KAO_WINDOWS_CACHE/build/googletest"
+  rm -rf "$bld" "$GTEST_PREFIX"
+  kao_cmake_windows -S "$src" -B "$bld" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" -DBUILD_SHARED_LIBS=OFF >"$bld.log" 2>&1 \
+    || kao_die "GoogleTest configure failed: see $bld.log"
+  cmake --build "$bld" -j "$kao_jobs" >>"$bld.log" 2>&1 || kao_die "GoogleTest build failed: see $bld.log"
+  cmake --install "$bld" >/dev/null
+  touch "$GTEST_PREFIX/.kao-built"
+  rm -rf "$bld"
+  stage_done "GoogleTest"
+}
+
+# The libraries, each built once per source version; one builder at a time in the cache.
+build_libraries() {
+  kao_install_windows_tools
+  kao_ensure_deb_src
+  mkdir -p "$KAO_WINDOWS_CACHE/build"
+  exec 9>"$KAO_WINDOWS_CACHE/.lock"
+  flock 9
+  build_zlib
+  build_libzip
+  build_libdeflate
+  build_gtest
+  build_qt
+  flock -u 9
+}
+
+# Sourced by the check scripts for the functions above; run, it makes the release.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  build_libraries
+  [ "$only_libraries" = 1 ] && exit 0
+fi

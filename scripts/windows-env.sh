@@ -13,6 +13,10 @@ kao_jobs=${KAO_WINDOWS_JOBS:-$(nproc)}
 [ "$kao_jobs" -gt 2 ] && kao_jobs=2
 kao_src_list=/etc/apt/sources.list.d/kaoedit-deb-src.sources
 
+# Compiled objects are shared with other clones through ccache: paths below the source folder
+# are hashed relative to it.
+export CCACHE_BASEDIR="$kao_top" CCACHE_NOHASHDIR=1
+
 kao_log() { echo "windows: $*" >&2; }
 kao_die() { echo "windows: $*" >&2; exit 1; }
 
@@ -118,8 +122,33 @@ kao_cmake_windows() {
   cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$kao_toolchain" "${launcher[@]}" "$@"
 }
 
-# Every finished library install folder, as a CMake list (for KAO_WINDOWS_PREFIXES).
-kao_prefix_list() {
-  local IFS=';'
-  echo "$*"
+# Whether Qt for Windows is in the cache, for the source version the package lists name; no
+# download is tried.
+kao_qt_cached() {
+  local v
+  for v in $(kao_source_versions qt6-base); do
+    kao_built "$(kao_prefix qtbase "${v#*:}" 1)" && return 0
+  done
+  return 1
 }
+
+# ---------------------------------------------------------------------------------------------
+# Wine: a prefix of our own for a run, its server kept up for the run (each program then starts
+# in a fraction of a second) and stopped at the end. Wine's background programs are started with
+# no terminal or pipe of ours, so that none holds a caller's output open after the run.
+kao_wine=/usr/lib/wine/wine64
+kao_mingw_dlls="/usr/lib/gcc/$kao_mingw/$($kao_mingw-gcc-posix -dumpversion 2>/dev/null | cut -d. -f1);/usr/$kao_mingw/lib"
+
+kao_wine_start() {
+  export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  "$kao_wine" wineboot -i </dev/null >/dev/null 2>&1
+}
+
+kao_wine_stop() {
+  [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
+}
+
+# A Windows path for a path of this system, through the prefix's Z: drive.
+kao_winpath() { echo "Z:${1//\//\\}"; }

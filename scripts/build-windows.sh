@@ -179,8 +179,93 @@ build_libraries() {
   flock -u 9
 }
 
+# CMake arguments of a tree that builds against the cached libraries.
+windows_tree_arguments() {
+  echo "-DKAO_WINDOWS_PREFIXES=$QT_PREFIX;$ZLIB_PREFIX;$LIBZIP_PREFIX;$LIBDEFLATE_PREFIX;$GTEST_PREFIX"
+  echo "-DQT_HOST_PATH=/usr"
+  echo "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake"
+}
+
+# The four programs, in a release tree of their own beside the sources.
+RELEASE_TREE="$kao_top/build-windows-release"
+build_programs() {
+  local args
+  mapfile -t args < <(windows_tree_arguments)
+  stage "building the programs for Windows"
+  kao_cmake_windows -S "$kao_top" -B "$RELEASE_TREE" -DCMAKE_BUILD_TYPE=Release \
+    -DKAO_BUILD_TESTS=OFF -DKAO_BUILD_BENCH=OFF "${args[@]}" >"$KAO_WINDOWS_CACHE/build/release-configure.log" 2>&1 \
+    || { tail -30 "$KAO_WINDOWS_CACHE/build/release-configure.log"; kao_die "configuring the programs failed"; }
+  cmake --build "$RELEASE_TREE" -j "$kao_jobs" --target kaotool kaoeditpk kaoedit Set \
+    >"$KAO_WINDOWS_CACHE/build/release-build.log" 2>&1 \
+    || { grep -E 'error|Error' "$KAO_WINDOWS_CACHE/build/release-build.log" | head -30; kao_die "building the programs failed"; }
+  stage_done "programs"
+}
+
+# The DLLs a program or DLL names that are ours to ship (Qt's, the compiler's), found in the
+# folders given, each once, with the DLLs they name in turn. The system's own are left out.
+dll_closure() {
+  local -A seen=()
+  local queue=("$@") file dll folder found
+  while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    while read -r dll; do
+      [ -n "${seen[${dll,,}]:-}" ] && continue
+      seen[${dll,,}]=1
+      found=
+      for folder in "$QT_PREFIX/bin" "${kao_mingw_dlls%%;*}" "${kao_mingw_dlls##*;}"; do
+        if [ -f "$folder/$dll" ]; then found="$folder/$dll"; break; fi
+      done
+      [ -n "$found" ] || continue
+      echo "$found"
+      queue+=("$found")
+    done < <($kao_mingw-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+  done
+}
+
+# dist/kaoedit-<version>-windows-x64.zip: the programs, the DLLs they load, Qt's plugins and
+# translations, the code tables and data files, and a README for Windows users.
+make_zip() {
+  local version name stage_dir plugins f
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$RELEASE_TREE/CMakeCache.txt")
+  name="kaoedit-$version-windows-x64"
+  stage "packing dist/$name.zip"
+  stage_dir="$KAO_WINDOWS_CACHE/build/$name"
+  rm -rf "$stage_dir"
+  mkdir -p "$stage_dir" "$kao_top/dist"
+  for f in kaoeditpk kaoedit Set kaotool; do
+    cp "$RELEASE_TREE/apps/$f.exe" "$stage_dir/"
+  done
+  # The plugins the programs load: the windows (and offscreen, for --screenshot) platforms, the
+  # Windows styles, JPEG, GIF and ICO pictures (PNG and BMP are in Qt itself).
+  plugins=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
+           imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qico.dll)
+  for f in "${plugins[@]}"; do
+    mkdir -p "$stage_dir/plugins/$(dirname "$f")"
+    cp "$QT_PREFIX/plugins/$f" "$stage_dir/plugins/$f"
+  done
+  dll_closure "$stage_dir"/*.exe "$stage_dir"/plugins/*/*.dll | sort -u | while read -r f; do cp "$f" "$stage_dir/"; done
+  $kao_mingw-strip --strip-unneeded "$stage_dir"/*.exe "$stage_dir"/*.dll "$stage_dir"/plugins/*/*.dll
+  # Where Qt finds its plugins and translations: beside the programs.
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = plugins\r\nTranslations = translations\r\n' >"$stage_dir/qt.conf"
+  mkdir -p "$stage_dir/translations"
+  cp /usr/share/qt6/translations/qtbase_zh_CN.qm /usr/share/qt6/translations/qtbase_zh_TW.qm "$stage_dir/translations/"
+  cp "$kao_top/data/GB.DAT" "$kao_top/data/BIG5.DAT" "$kao_top/data/names.txt" "$stage_dir/"
+  sed "s/@VERSION@/$version/g" "$kao_top/data/windows/README.txt" | sed 's/$/\r/' >"$stage_dir/README.txt"
+  cp "$kao_top/data/package/copyright" "$stage_dir/COPYRIGHT.txt"
+  rm -f "$kao_top/dist/$name.zip"
+  (cd "$(dirname "$stage_dir")" && zip -qr -X "$kao_top/dist/$name.zip" "$name")
+  rm -rf "$stage_dir"
+  ZIP_PATH="$kao_top/dist/$name.zip"
+  stage_done "zip ($(du -h "$ZIP_PATH" | cut -f1))"
+}
+
 # Sourced by the check scripts for the functions above; run, it makes the release.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  started=$SECONDS
   build_libraries
   [ "$only_libraries" = 1 ] && exit 0
+  build_programs
+  make_zip
+  kao_log "dist/$(basename "$ZIP_PATH") made in $((SECONDS - started)) s"
 fi

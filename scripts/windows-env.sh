@@ -28,7 +28,7 @@ kao_sudo() {
 kao_windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev wine64 dpkg-dev cmake ninja-build ccache pkg-config zip unzip
-  qt6-base-dev-tools qt6-base-dev
+  qt6-base-dev-tools qt6-base-dev qt6-translations-l10n
 )
 
 kao_install_windows_tools() {

@@ -5,6 +5,7 @@
 #include "config/settings_file.h"
 #include "library/file.h"
 #include "platform/ansi_text.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +37,7 @@ Status WriteSettingsFile(const QString& path, const SettingsValues& values)
 {
     const QByteArray bytes = SettingsFileBytes(values);
     // Written whole, flushed and renamed into place: a full disk leaves the earlier file.
-    if (auto s = library::WriteFileAtomically(QFile::encodeName(path).toStdString(),
+    if (auto s = library::WriteFileAtomically(platform::NativePath(path),
                                               reinterpret_cast<const uint8_t*>(bytes.constData()),
                                               static_cast<std::size_t>(bytes.size()));
         !s)

@@ -15,6 +15,7 @@
 #include "library/le.h"
 #include "os/files.h"
 #include "picture/png_writer.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -206,7 +207,7 @@ Result<QByteArray> ReadPictureFile(const QString& path)
 {
     // Opened so that a pipe never blocks: it would otherwise wait for a writer that never comes.
     os::FileHandle file = os::kNoFile;
-    if (const int err = os::OpenFile(QFile::encodeName(path).toStdString(), os::Access::Read, file); err != 0) {
+    if (const int err = os::OpenFile(platform::NativePath(path), os::Access::Read, file); err != 0) {
         if (err == ENOENT) return MakeError("file-missing", S(u"图片文件不存在："_s + path));
         return MakeError("file-unreadable", S(u"无法打开图片文件："_s + path + u"（"_s + QString::fromLocal8Bit(os::ErrorText(err)) + u"）"_s));
     }
@@ -295,7 +296,7 @@ QStringList ReadablePictureSuffixes()
 
 Status WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    return library::WriteFileAtomically(QFile::encodeName(path).toStdString(), reinterpret_cast<const uint8_t*>(bytes.constData()),
+    return library::WriteFileAtomically(platform::NativePath(path), reinterpret_cast<const uint8_t*>(bytes.constData()),
                                         static_cast<std::size_t>(bytes.size()));
 }
 

@@ -1,12 +1,24 @@
 #include "platform/process_start.h"
 
-#include <clocale>
+#include <windows.h>
+
+#include <cstdlib>
 
 namespace kao::platform {
+namespace {
 
-// The C++ library turns narrow paths into the system's wide ones through the C library's
-// character type; set to the user's ANSI code page, it reads them as Qt writes them
-// (QFile::encodeName) and as the system's narrow calls do.
-void PrepareProcess() { std::setlocale(LC_CTYPE, ""); }
+UINT g_consoleOutput = 0;
+
+void RestoreConsole() { SetConsoleOutputCP(g_consoleOutput); }
+
+}  // namespace
+
+// The programs write UTF-8 (kaotool's output, messages on stderr): a console they run in shows
+// it as such while they run, and gets its own code page back at their end.
+void PrepareProcess()
+{
+    g_consoleOutput = GetConsoleOutputCP();
+    if (g_consoleOutput != 0 && g_consoleOutput != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsole);
+}
 
 }  // namespace kao::platform

@@ -15,6 +15,7 @@
 
 #include "library/library_reader.h"
 #include "picture/picture_io.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,8 +61,8 @@ Result<std::map<int, Candidates>> FolderPictures(const QString& dir)
     };
     std::vector<Found> found;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir).toStdString(), ec)) {
-        const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
+    for (const auto& entry : std::filesystem::directory_iterator(platform::FsPath(dir), ec)) {
+        const QString name = platform::FromFsPath(entry.path().filename());
         const auto m = pattern.match(name);
         if (!m.hasMatch()) continue;
         std::error_code typeError;

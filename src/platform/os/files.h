@@ -1,7 +1,7 @@
 #pragma once
 // The system's own calls for files, for the library engine above: open, positioned reads and
 // writes, flushes, whole-file locks, temporaries, renames and removals. Paths are narrow strings
-// as the rest of the program forms them (on Windows in the user's ANSI code page). Errors are the
+// as the rest of the program forms them (paths.h: UTF-8 on Windows). Errors are the
 // system's error numbers in errno's terms (ENOENT, EACCES, ENOSPC ...); Windows' own errors are
 // told in those terms, so that callers say the same thing on every system. 0 is success.
 

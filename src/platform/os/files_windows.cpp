@@ -91,7 +91,7 @@ int OpenFile(const std::string& path, Access access, FileHandle& file)
     const DWORD rights = access == Access::Read ? GENERIC_READ
                          : access == Access::Write ? GENERIC_WRITE
                                                    : GENERIC_READ | GENERIC_WRITE;
-    const std::wstring wide = WidePath(path);
+    const std::wstring wide = Wide(path);
     HANDLE h = CreateFileW(wide.c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -127,7 +127,7 @@ int FactsOf(FileHandle file, FileFacts& facts)
 int FactsOfPath(const std::string& path, FileFacts& facts)
 {
     // No rights but the attributes': folders and files others hold open are asked too.
-    HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastErrno();
     const int error = FactsOf(reinterpret_cast<FileHandle>(h), facts);
@@ -170,7 +170,7 @@ int CreateTemporary(const std::string& path, const std::string& suffix, FileHand
         std::string temp = path + ".";
         for (int i = 0; i < 6; ++i) temp += kLetters[pick(random)];
         temp += suffix;
-        HANDLE h = CreateFileW(WidePath(temp).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+        HANDLE h = CreateFileW(Wide(temp).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file = reinterpret_cast<FileHandle>(h);
@@ -185,8 +185,8 @@ int CreateTemporary(const std::string& path, const std::string& suffix, FileHand
 int Rename(const std::string& from, const std::string& to, bool replace)
 {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    const std::wstring source = WidePath(from);
-    const std::wstring target = WidePath(to);
+    const std::wstring source = Wide(from);
+    const std::wstring target = Wide(to);
     // A file that another program holds open cannot be replaced until it lets go: readers hold
     // files for a moment only (and so do virus scanners), so the rename is tried for a while.
     const ULONGLONG deadline = GetTickCount64() + kReplaceWaitMs;
@@ -201,7 +201,7 @@ int Rename(const std::string& from, const std::string& to, bool replace)
     }
 }
 
-int Remove(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) ? 0 : LastErrno(); }
+int Remove(const std::string& path) { return DeleteFileW(Wide(path).c_str()) ? 0 : LastErrno(); }
 
 void FlushFolder(const std::string&) {}
 
@@ -209,11 +209,11 @@ std::vector<std::string> FolderNames(const std::string& folder)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW(WidePath(folder + "\\*").c_str(), &found);
+    HANDLE h = FindFirstFileW(Wide(folder + "\\*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(NarrowPath(name));
+        if (name != L"." && name != L"..") names.push_back(Utf8(name));
     } while (FindNextFileW(h, &found));
     FindClose(h);
     return names;

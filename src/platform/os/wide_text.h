@@ -27,27 +27,3 @@ inline std::string Utf8(std::wstring_view wide)
 }
 
 }  // namespace kao::os
-
-namespace kao::os {
-
-// Narrow paths are in the user's ANSI code page, as Qt's QFile::encodeName and the C++ library
-// form them on Windows.
-inline std::wstring WidePath(std::string_view path)
-{
-    if (path.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-    return wide;
-}
-
-inline std::string NarrowPath(std::wstring_view path)
-{
-    if (path.empty()) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), narrow.data(), n, nullptr, nullptr);
-    return narrow;
-}
-
-}  // namespace kao::os

@@ -164,6 +164,26 @@ build_gtest() {
   stage_done "GoogleTest"
 }
 
+# libsquish, static: the independent block codec the library's tests measure ours against.
+build_squish() {
+  local ver src bld
+  ver=$(kao_source libsquish libsquish 1) || kao_die "no source package of libsquish could be fetched"
+  SQUISH_PREFIX=$(kao_prefix libsquish "$ver" 1)
+  kao_built "$SQUISH_PREFIX" && return 0
+  stage "building libsquish $ver for Windows"
+  src=$(kao_source_dir libsquish "$ver")
+  bld="$KAO_WINDOWS_CACHE/build/libsquish"
+  rm -rf "$bld" "$SQUISH_PREFIX"
+  kao_cmake_windows -S "$src" -B "$bld" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$SQUISH_PREFIX" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_SQUISH_WITH_OPENMP=OFF >"$bld.log" 2>&1 \
+    || kao_die "libsquish configure failed: see $bld.log"
+  cmake --build "$bld" -j "$kao_jobs" >>"$bld.log" 2>&1 || kao_die "libsquish build failed: see $bld.log"
+  cmake --install "$bld" >/dev/null
+  touch "$SQUISH_PREFIX/.kao-built"
+  rm -rf "$bld"
+  stage_done "libsquish"
+}
+
 # The libraries, each built once per source version; one builder at a time in the cache.
 build_libraries() {
   kao_install_windows_tools
@@ -175,13 +195,14 @@ build_libraries() {
   build_libzip
   build_libdeflate
   build_gtest
+  build_squish
   build_qt
   flock -u 9
 }
 
 # CMake arguments of a tree that builds against the cached libraries.
 windows_tree_arguments() {
-  echo "-DKAO_WINDOWS_PREFIXES=$QT_PREFIX;$ZLIB_PREFIX;$LIBZIP_PREFIX;$LIBDEFLATE_PREFIX;$GTEST_PREFIX"
+  echo "-DKAO_WINDOWS_PREFIXES=$QT_PREFIX;$ZLIB_PREFIX;$LIBZIP_PREFIX;$LIBDEFLATE_PREFIX;$GTEST_PREFIX;$SQUISH_PREFIX"
   echo "-DQT_HOST_PATH=/usr"
   echo "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake"
 }

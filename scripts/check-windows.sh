@@ -48,6 +48,7 @@ exec 9>"$KAO_WINDOWS_CACHE/.lock"
 flock 9
 build_gtest
 if [ "$system_only" = 0 ]; then
+  build_squish
   build_zlib
   build_libzip
   build_libdeflate
@@ -76,3 +77,32 @@ run_tests "$system_tree" "$kao_mingw_dlls"
 stage_done "rooms below Qt"
 
 [ "$system_only" = 1 ] && exit 0
+
+# ---------------------------------------------------------------------------------------------
+# The tests of every room below the windows, cross-built against Qt for Windows.
+stage "the rooms below the windows, cross-built and tested under Wine"
+mapfile -t tree_args < <(windows_tree_arguments)
+tests_tree="$kao_top/build-windows"
+kao_cmake_windows -S "$kao_top" -B "$tests_tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAO_BUILD_BENCH=OFF \
+  -DKAO_WINDOW_TESTS=OFF "${tree_args[@]}" >"$work/tests-configure.log" 2>&1 \
+  || { tail -30 "$work/tests-configure.log"; kao_die "configuring the Windows tests failed"; }
+cmake --build "$tests_tree" -j "$kao_jobs" >"$work/tests-build.log" 2>&1 \
+  || { grep -E 'error|Error' "$work/tests-build.log" | head -30; kao_die "the Windows tests did not build"; }
+run_tests "$tests_tree" "$QT_PREFIX/bin;$kao_mingw_dlls"
+stage_done "rooms below the windows"
+
+# ---------------------------------------------------------------------------------------------
+# The release as a user gets it: the zip unpacked, nothing else on the DLL path.
+# Made again every time (the compiler cache makes that quick): the zip checked is the one the
+# sources make now.
+build_programs
+make_zip
+app="$work/app"
+mkdir -p "$app"
+(cd "$app" && unzip -q "$ZIP_PATH")
+app=$(echo "$app"/kaoedit-*-windows-x64)
+unset WINEPATH
+
+source "$kao_top/scripts/windows-scenarios.sh"
+run_scenarios
+kao_log "every check passed under Wine"

@@ -88,6 +88,8 @@ kao_fetch_source() {
   rm -rf "$dir"
   (cd "$KAO_WINDOWS_CACHE/src/download" && apt-get source -qq --download-only "$pkg=$ver" >/dev/null 2>&1) || return 1
   (cd "$KAO_WINDOWS_CACHE/src/download" && dpkg-source -x --no-check "${pkg}_$plain.dsc" "$dir" >/dev/null) || return 1
+  # dpkg-source leaves a copy of the upstream tarball beside what it unpacks.
+  rm -f "$KAO_WINDOWS_CACHE/src/${pkg}_"*.orig.tar.*
   touch "$dir/.kao-unpacked"
 }
 

@@ -164,6 +164,29 @@ build_gtest() {
   stage_done "GoogleTest"
 }
 
+# dlib, static: the framing room's face detector. Only its own code: no BLAS, LAPACK, GUI or
+# picture formats (the programs read pictures through Qt). dlib's whole library is one file
+# (dlib/all/source.cpp); its headers are installed as they are in the source.
+build_dlib() {
+  local ver src bld
+  ver=$(kao_source dlib dlib 1) || kao_die "no source package of dlib could be fetched"
+  DLIB_PREFIX=$(kao_prefix dlib "$ver" 1)
+  kao_built "$DLIB_PREFIX" && return 0
+  stage "building dlib $ver for Windows"
+  src=$(kao_source_dir dlib "$ver")
+  bld="$KAO_WINDOWS_CACHE/build/dlib"
+  rm -rf "$bld" "$DLIB_PREFIX"
+  mkdir -p "$bld" "$DLIB_PREFIX/lib" "$DLIB_PREFIX/include"
+  $kao_mingw-g++-posix -std=c++14 -O2 -DDLIB_NO_GUI_SUPPORT -DDLIB_DISABLE_ASSERTS -I"$src" \
+    -c "$src/dlib/all/source.cpp" -o "$bld/source.o" >"$bld.log" 2>&1 \
+    || kao_die "dlib build failed: see $bld.log"
+  $kao_mingw-gcc-ar-posix rcs "$DLIB_PREFIX/lib/libdlib.a" "$bld/source.o"
+  cp -r "$src/dlib" "$DLIB_PREFIX/include/"
+  touch "$DLIB_PREFIX/.kao-built"
+  rm -rf "$bld"
+  stage_done "dlib"
+}
+
 # libsquish, static: the independent block codec the library's tests measure ours against.
 build_squish() {
   local ver src bld
@@ -197,12 +220,14 @@ build_libraries() {
   build_gtest
   build_squish
   build_qt
+  # Last: the face detector of the framing room.
+  build_dlib
   flock -u 9
 }
 
 # CMake arguments of a tree that builds against the cached libraries.
 windows_tree_arguments() {
-  echo "-DKAO_WINDOWS_PREFIXES=$QT_PREFIX;$ZLIB_PREFIX;$LIBZIP_PREFIX;$LIBDEFLATE_PREFIX;$GTEST_PREFIX;$SQUISH_PREFIX"
+  echo "-DKAO_WINDOWS_PREFIXES=$QT_PREFIX;$ZLIB_PREFIX;$LIBZIP_PREFIX;$LIBDEFLATE_PREFIX;$GTEST_PREFIX;$SQUISH_PREFIX;$DLIB_PREFIX"
   echo "-DQT_HOST_PATH=/usr"
   echo "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake"
 }

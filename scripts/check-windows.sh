@@ -53,6 +53,7 @@ if [ "$system_only" = 0 ]; then
   build_libzip
   build_libdeflate
   build_qt
+  build_dlib
 fi
 flock -u 9
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "os/files.h"
 
 namespace kao::library {
 
@@ -44,7 +45,7 @@ public:
     static Result<File> OpenRead(const std::string& path);
     static Result<File> OpenReadWrite(const std::string& path);
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != os::kNoFile; }
     const std::string& path() const { return path_; }
     int64_t size() const { return size_; }
     // The file as it was when opened.
@@ -58,13 +59,13 @@ public:
     // Closes and reports what the close reports (a delayed write error).
     Status closeChecked();
 
-    // Takes ownership of an open descriptor.
-    static File Adopt(int fd, int64_t size, std::string path);
+    // Takes ownership of a file the system holds open.
+    static File Adopt(os::FileHandle fd, int64_t size, std::string path);
 
 private:
-    static Result<File> OpenWith(const std::string& path, int flags);
+    static Result<File> OpenWith(const std::string& path, os::Access access);
 
-    int fd_ = -1;
+    os::FileHandle fd_ = os::kNoFile;
     int64_t size_ = 0;
     FileStamp stamp_;
     std::string path_;

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "library/file.h"
 
@@ -12,13 +10,13 @@ namespace kao::library {
 FileBatch::FileBatch(std::string folder, Flush flush, bool replace)
     : folder_(std::move(folder)), flush_(flush), replace_(replace)
 {
-    folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderError_ = os::OpenFolder(folder_, folderFd_);
 }
 
 FileBatch::~FileBatch()
 {
     discard();
-    if (folderFd_ >= 0) ::close(folderFd_);
+    if (folderFd_ != os::kNoFile) os::Close(folderFd_);
 }
 
 std::size_t FileBatch::size() const
@@ -40,15 +38,18 @@ Status FileBatch::add(const std::string& name, const uint8_t* data, std::size_t 
 Status FileBatch::flushAll()
 {
     if (flush_ == Flush::FileSystem) {
-        if (folderFd_ < 0)
-            return MakeError("file-unwritable", "无法打开文件夹：" + folder_ + "（" + std::strerror(errno) + "）");
-        // Reports a write error of any file of the file system since the folder was opened.
-        if (::syncfs(folderFd_) != 0)
-            return MakeError("flush-failed", "无法把文件写到磁盘：" + folder_ + "（" + std::strerror(errno) + "）");
-        return Ok();
+        if (folderFd_ == os::kNoFile)
+            return MakeError("file-unwritable", "无法打开文件夹：" + folder_ + "（" + os::ErrorText(folderError_) + "）");
+        // Reports a write error of any file of the file system since the folder was opened. Where
+        // the system has no such flush, each file is flushed below.
+        const int err = os::FlushFileSystem(folderFd_);
+        if (err == 0) return Ok();
+        if (err != ENOTSUP)
+            return MakeError("flush-failed", "无法把文件写到磁盘：" + folder_ + "（" + os::ErrorText(err) + "）");
     }
     for (const Pending& p : pending_) {
-        auto file = File::OpenRead(p.temp);
+        // Opened for writing: Windows flushes a file only through a handle that may write it.
+        auto file = File::OpenReadWrite(p.temp);
         if (!file) return MakeError(file.error().tag, "无法写入文件：" + p.path + "（" + file.error().message + "）");
         if (auto s = file->sync(); !s) return MakeError(s.error().tag, "无法写入文件：" + p.path + "（" + s.error().message + "）");
     }
@@ -70,14 +71,14 @@ Status FileBatch::commit()
             return s;
         }
     pending_.clear();
-    if (folderFd_ >= 0) ::fsync(folderFd_);
+    if (folderFd_ != os::kNoFile) os::FlushFolderNames(folderFd_);
     else SyncFolderOf(folder_ + "/.");
     return Ok();
 }
 
 void FileBatch::discard()
 {
-    for (const Pending& p : pending_) ::unlink(p.temp.c_str());
+    for (const Pending& p : pending_) os::Remove(p.temp);
     pending_.clear();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "os/files.h"
 
 namespace kao::library {
 
@@ -20,7 +21,7 @@ public:
     // How the batch reaches the disk before its renames.
     enum class Flush {
         EachFile,    // one fsync per file, in a pass over the batch
-        FileSystem,  // one syncfs of the folder's file system
+        FileSystem,  // one syncfs of the folder's file system (each file's flush where there is none)
     };
 
     // replace: a file already under a final name is replaced; otherwise it is kept and the
@@ -49,7 +50,9 @@ private:
     std::string folder_;
     Flush flush_;
     bool replace_;
-    int folderFd_ = -1;  // opened before any file is written, so that syncfs reports their errors
+    // Opened before any file is written, so that the file system's flush reports their errors.
+    os::FileHandle folderFd_ = os::kNoFile;
+    int folderError_ = 0;
     mutable std::mutex mutex_;
     std::vector<Pending> pending_;
 };

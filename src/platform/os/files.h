@@ -53,6 +53,20 @@ int Remove(const std::string& path);
 // renames are written through).
 void FlushFolder(const std::string& folder);
 
+// A folder held open, for flushes: of its names' changes (FlushFolder's), or of everything
+// written to its file system since it was opened, which reports any write error of the files
+// written there meanwhile (syncfs). Windows lets a user flush files one at a time only: there
+// the flush of a file system is ENOTSUP, and the caller flushes the files it wrote.
+int OpenFolder(const std::string& path, FileHandle& folder);
+int FlushFolderNames(FileHandle folder);
+int FlushFileSystem(FileHandle folder);
+
+// Whether an error means the disk (or the user's quota) is full.
+bool IsNoSpace(int error);
+
+// The characters that separate a path's parts: "/" on Linux, "/" and "\\" on Windows.
+const char* PathSeparators();
+
 // The names in a folder, "." and ".." left out; empty when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder);
 

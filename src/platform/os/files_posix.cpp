@@ -108,6 +108,22 @@ void FlushFolder(const std::string& folder)
     }
 }
 
+int OpenFolder(const std::string& path, FileHandle& folder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    folder = fd;
+    return 0;
+}
+
+int FlushFolderNames(FileHandle folder) { return ::fsync(Fd(folder)) == 0 ? 0 : errno; }
+
+int FlushFileSystem(FileHandle folder) { return ::syncfs(Fd(folder)) == 0 ? 0 : errno; }
+
+bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
+const char* PathSeparators() { return "/"; }
+
 std::vector<std::string> FolderNames(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -205,6 +205,23 @@ int Remove(const std::string& path) { return DeleteFileW(Wide(path).c_str()) ? 0
 
 void FlushFolder(const std::string&) {}
 
+int OpenFolder(const std::string& path, FileHandle& folder)
+{
+    HANDLE h = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastErrno();
+    folder = reinterpret_cast<FileHandle>(h);
+    return 0;
+}
+
+int FlushFolderNames(FileHandle) { return 0; }
+
+int FlushFileSystem(FileHandle) { return ENOTSUP; }
+
+bool IsNoSpace(int error) { return error == ENOSPC; }
+
+const char* PathSeparators() { return "/\\"; }
+
 std::vector<std::string> FolderNames(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -232,6 +249,7 @@ std::string ErrorText(int error)
     switch (error) {
     case EWOULDBLOCK: return "Resource temporarily unavailable";
     case EISDIR: return "Is a directory";
+    case ENOTSUP: return "Not supported";
     default: return std::strerror(error);
     }
 }

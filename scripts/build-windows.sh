@@ -37,21 +37,29 @@ build_qt() {
   stage "building Qt $ver for Windows (about three quarters of an hour on two cores)"
   src=$(kao_source_dir qt6-base "$ver")
   bld="$KAO_WINDOWS_CACHE/build/qtbase"
-  rm -rf "$bld" "$QT_PREFIX"
-  # Tablet support is off: it needs the tablet driver's header, which Debian's source leaves out.
-  # Direct2D, OpenGL and the modules the programs never load are off to save build time.
-  kao_cmake_windows -S "$src" -B "$bld" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
-    -DFEATURE_printsupport=OFF -DFEATURE_accessibility=OFF -DFEATURE_tabletevent=OFF \
-    -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
-    -DFEATURE_system_doubleconversion=OFF >"$bld.configure.log" 2>&1 \
-    || kao_die "Qt configure failed: see $bld.configure.log"
-  cmake --build "$bld" -j "$kao_jobs" >"$bld.build.log" 2>&1 \
+  # A build of the same source into the same folder that was cut short (a closed terminal, a
+  # reboot) goes on where it stopped: ninja redoes only what is missing.
+  if [ -f "$bld/build.ninja" ] && grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$src" "$bld/CMakeCache.txt" 2>/dev/null \
+     && grep -qxF "CMAKE_INSTALL_PREFIX:PATH=$QT_PREFIX" "$bld/CMakeCache.txt"; then
+    kao_log "going on with the Qt build in $bld"
+  else
+    rm -rf "$bld" "$QT_PREFIX"
+    : >"$bld.build.log"
+    # Tablet support is off: it needs the tablet driver's header, which Debian's source leaves out.
+    # Direct2D, OpenGL and the modules the programs never load are off to save build time.
+    kao_cmake_windows -S "$src" -B "$bld" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+      -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
+      -DFEATURE_printsupport=OFF -DFEATURE_accessibility=OFF -DFEATURE_tabletevent=OFF \
+      -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
+      -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+      -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+      -DFEATURE_system_doubleconversion=OFF >"$bld.configure.log" 2>&1 \
+      || kao_die "Qt configure failed: see $bld.configure.log"
+  fi
+  cmake --build "$bld" -j "$kao_jobs" >>"$bld.build.log" 2>&1 \
     || kao_die "Qt build failed: see $bld.build.log"
   cmake --install "$bld" >/dev/null
   touch "$QT_PREFIX/.kao-built"
@@ -90,6 +98,40 @@ PC
   touch "$ZLIB_PREFIX/.kao-built"
   rm -rf "$bld"
   stage_done "zlib"
+}
+
+# Little CMS, static: only the tests use it, as the reference colour conversion the framing
+# room's (Qt's QColorSpace) is measured against; the programs do not link it. Its C files are
+# compiled directly, as zlib's are: no configure step is needed for Windows.
+build_lcms2() {
+  local ver src bld f
+  ver=$(kao_source lcms2 lcms2 1) || kao_die "no source package of lcms2 could be fetched"
+  LCMS2_PREFIX=$(kao_prefix lcms2 "$ver" 1)
+  kao_built "$LCMS2_PREFIX" && return 0
+  stage "building lcms2 $ver for Windows"
+  src=$(kao_source_dir lcms2 "$ver")
+  bld="$KAO_WINDOWS_CACHE/build/lcms2"
+  rm -rf "$bld" "$LCMS2_PREFIX"
+  mkdir -p "$bld" "$LCMS2_PREFIX/lib/pkgconfig" "$LCMS2_PREFIX/include"
+  for f in "$src"/src/*.c; do
+    $kao_mingw-gcc-posix -O2 -DCMS_NO_REGISTER_KEYWORD -I"$src/include" -c "$f" -o "$bld/$(basename "$f" .c).o" \
+      || kao_die "lcms2 build failed at $f"
+  done
+  $kao_mingw-gcc-ar-posix rcs "$LCMS2_PREFIX/lib/liblcms2.a" "$bld"/*.o
+  cp "$src/include/lcms2.h" "$src/include/lcms2_plugin.h" "$LCMS2_PREFIX/include/"
+  cat >"$LCMS2_PREFIX/lib/pkgconfig/lcms2.pc" <<PC
+prefix=$LCMS2_PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: lcms2
+Description: LCMS Color Management Library
+Version: ${ver%%-*}
+Libs: -L\${libdir} -llcms2
+Cflags: -I\${includedir}
+PC
+  touch "$LCMS2_PREFIX/.kao-built"
+  rm -rf "$bld"
+  stage_done "lcms2"
 }
 
 # libzip, static, over that zlib; no encryption (packs are never encrypted), no other codecs.
@@ -219,6 +261,7 @@ build_libraries() {
   build_libdeflate
   build_gtest
   build_squish
+  build_lcms2
   build_qt
   # Last: the face detector of the framing room.
   build_dlib
@@ -227,7 +270,7 @@ build_libraries() {
 
 # CMake arguments of a tree that builds against the cached libraries.
 windows_tree_arguments() {
-  echo "-DKAO_WINDOWS_PREFIXES=$QT_PREFIX;$ZLIB_PREFIX;$LIBZIP_PREFIX;$LIBDEFLATE_PREFIX;$GTEST_PREFIX;$SQUISH_PREFIX;$DLIB_PREFIX"
+  echo "-DKAO_WINDOWS_PREFIXES=$QT_PREFIX;$ZLIB_PREFIX;$LIBZIP_PREFIX;$LIBDEFLATE_PREFIX;$GTEST_PREFIX;$SQUISH_PREFIX;$LCMS2_PREFIX;$DLIB_PREFIX"
   echo "-DQT_HOST_PATH=/usr"
   echo "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake"
 }

@@ -47,8 +47,8 @@ mkdir -p "$KAO_WINDOWS_CACHE/build"
 exec 9>"$KAO_WINDOWS_CACHE/.lock"
 flock 9
 build_gtest
-build_squish
 if [ "$system_only" = 0 ]; then
+  build_squish
   build_lcms2
   build_zlib
   build_libzip
@@ -72,7 +72,7 @@ run_tests() {
 stage "the rooms below Qt, cross-built and tested under Wine"
 system_tree="$kao_top/build-windows-system"
 kao_cmake_windows -S "$kao_top" -B "$system_tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAO_SYSTEM_ONLY=ON \
-  -DKAO_WINDOWS_PREFIXES="$GTEST_PREFIX;$SQUISH_PREFIX" >/dev/null
+  -DKAO_WINDOWS_PREFIXES="$GTEST_PREFIX" >/dev/null
 cmake --build "$system_tree" -j "$kao_jobs" >"$work/system-build.log" 2>&1 \
   || { tail -40 "$work/system-build.log"; kao_die "the rooms below Qt did not build for Windows"; }
 run_tests "$system_tree" "$kao_mingw_dlls"

@@ -14,6 +14,7 @@ packages=(
   libsquish-dev
   libzip-dev libssl-dev
   libdeflate-dev
+  libdlib-dev liblcms2-dev
   clang libclang-rt-dev
   xvfb xauth
   desktop-file-utils appstream

@@ -28,11 +28,11 @@ done
 "$build/apps/kaotool" write --home "$tmp/demo" --set main --cg 5 "$tmp/changed_l.png" "$tmp/changed_M.png" \
   "$tmp/changed_s.png" >/dev/null
 "${editor[@]}" --screenshot "$out/browser.png" --show preview
-# The browser on a small screen (1280 x 720, as 1920 x 1080 at 150 %) and, left at a large size
-# the last time, on a large one: the grid at twice its size.
+# The browser on a small screen (1280 x 720, as 1920 x 1080 at 150 %) and, left as large as the
+# screen the last time (maximised), on a 2560 x 1440 one: the grid fills it.
 QT_QPA_PLATFORM=$(screen 1280 720) "${editor[@]}" --screenshot "$out/browser-small.png" --show preview
-printf 'category=0\npage=0\nscript=gb\nwidth=2000\nheight=1569\n' >"$tmp/demo/kaoedit-browser-pk.ini"
-QT_QPA_PLATFORM=$(screen 2560 1600) "${editor[@]}" --screenshot "$out/browser-large.png" --show preview
+printf 'category=0\npage=0\nscript=gb\nwidth=9999\nheight=9999\n' >"$tmp/demo/kaoedit-browser-pk.ini"
+QT_QPA_PLATFORM=$(screen 2560 1440) "${editor[@]}" --screenshot "$out/browser-large.png" --show preview
 rm "$tmp/demo/kaoedit-browser-pk.ini"
 "${editor[@]}" --screenshot "$out/editor.png" --show editor
 "${editor[@]}" --screenshot "$out/effect.png" --show effect

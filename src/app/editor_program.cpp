@@ -1,11 +1,19 @@
 #include "app/editor_program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QSessionManager>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "app/choice_window.h"
 #include "config/browser_state.h"
@@ -24,6 +32,7 @@
 #include "editor/colour_window.h"
 #include "editor/editor_model.h"
 #include "editor/editor_window.h"
+#include "editor/unsaved_work.h"
 #include "editor/zoom_window.h"
 #include "editor/library_presence.h"
 #include "pack/pack_session.h"
@@ -33,6 +42,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
+#include "platform/termination.h"
 #include "platform/translations.h"
 #include "platform/widgets/captions.h"
 #include "platform/widgets/widget_dialogs.h"
@@ -100,6 +110,19 @@ EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
     connect(browser_.get(), &browser::BrowserWindow::changedListRequested, this, &EditorProgram::openChangedList);
     connect(browser_.get(), &browser::BrowserWindow::packWindowRequested, this, &EditorProgram::openPackWindow);
     connect(choice_.get(), &ChoiceWindow::chosen, this, &EditorProgram::choose);
+    // What another program writes reaches the editor's untouched slots as it reaches the page.
+    connect(browser_.get(), &browser::BrowserWindow::librariesFollowed, this, [this] {
+        if (editor_) editor_->libraryChanged();
+    });
+#if QT_CONFIG(sessionmanager)
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            const bool canAsk = manager.allowsInteraction();
+            const bool goOn = sessionMayEnd(canAsk);
+            if (canAsk) manager.release();
+            if (!goOn) manager.cancel();
+        });
+#endif
 }
 
 EditorProgram::~EditorProgram() = default;
@@ -114,8 +137,18 @@ editor::EditorWindow& EditorProgram::editorWindow()
         };
         tools.cut = [this](const QString& path, editor::SlotTarget& target) {
             const Status opened = cutter::OpenCuttingWindow(path, target);
-            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
                 platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, browser_->selectedScript());
+                cutting->setScript(browser_->selectedScript());
+            }
+            return opened;
+        };
+        tools.cutPicture = [this](const QImage& picture, editor::SlotTarget& target) {
+            const Status opened = cutter::OpenCuttingWindow(picture, target);
+            if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
+                platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, browser_->selectedScript());
+                cutting->setScript(browser_->selectedScript());
+            }
             return opened;
         };
         tools.cuttingWindow = [] { return static_cast<QWidget*>(cutter::OpenedCuttingWindow()); };
@@ -126,6 +159,7 @@ editor::EditorWindow& EditorProgram::editorWindow()
         else
             end(1);
         editorModel_ = std::make_unique<editor::EditorModel>(edition_, config::ProgramPaths(), portraits::OpenLibrary());
+        editorModel_->setUnsavedListener([this](const editor::UnsavedWork* work) { keepUnsaved(work); });
         editor_ = std::make_unique<editor::EditorWindow>(*editorModel_, *host_, std::move(tools));
         // Made after a start in the traditional script, it shows that script at once.
         const text::Script script = browser_->selectedScript();
@@ -188,8 +222,10 @@ void EditorProgram::followScript(text::Script script)
     if (changed_) changed_->setScript(script);
     if (packs_) packs_->setScript(script);
     choice_->setScript(script);
-    if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow())
+    if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
         platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, script);
+        cutting->setScript(script);
+    }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* colour = qobject_cast<editor::ColourWindow*>(w))
             platform::ApplyCaptions(*colour, text::CaptionWindow::Colour, edition_, script);
@@ -203,6 +239,12 @@ void EditorProgram::setEditorFactory(std::function<portraits::PortraitEditor*()>
 void EditorProgram::start(bool withSplash)
 {
     config::ProgramPaths() = config::ResolvePathSet(edition_);
+    platform::OnTerminationRequest(this, [this] { terminate(); });
+    if (keepsUnsavedWork_) {
+        keeper_ = std::make_unique<editor::UnsavedKeeper>(edition_, platform::ProgramFolder());
+        if (!keeper_->claim())
+            std::fprintf(stderr, "%s\n", "every recovery file is held by a running editor: unsaved work is not kept");
+    }
     if (auto rolled = config::RollBackInterruptedSave(config::ProgramPaths()); !rolled)
         Dialogs().ShowMessage(nullptr, {MessageIcon::Error, u"提示"_s, Q(rolled.error().message)});
     else if (*rolled)
@@ -230,6 +272,54 @@ void EditorProgram::afterSplash()
         }
     if (splash_) splash_->close();
     if (loaded) browser_->show();
+    if (loaded) offerUnsavedWork();
+}
+
+void EditorProgram::offerUnsavedWork()
+{
+    if (!keeper_ || !keeper_->holdsWork()) return;
+    const Result<editor::UnsavedWork> work = keeper_->read();
+    if (!work) {
+        // Nothing else is touched: the libraries, the settings and the browser stay as they are.
+        Dialogs().ShowMessage(browser_.get(), {MessageIcon::Error, u"提示"_s,
+                                               Q(work.error().message) + u"\n上次未保存的头像无法恢复。"_s});
+        if (work.error().tag == "unsaved-damaged") keeper_->setAside();
+        return;
+    }
+    const QString question = u"上次有未保存的头像（CG "_s + QString::number(work->cg) + u"）。要恢复吗？"_s;
+    if (!platform::AskYes(browser_.get(), MessageIcon::Question, u"提示"_s, question)) {
+        if (auto dropped = keeper_->keep(nullptr); !dropped)
+            Dialogs().ShowMessage(browser_.get(), {MessageIcon::Error, u"提示"_s, Q(dropped.error().message)});
+        return;
+    }
+    const auto cannot = [this, &work](const QString& why) {
+        // The file stays as it is, to be offered again by a later start (with the library it
+        // belongs to); this run keeps its own work in another.
+        const QString path = keeper_->path();
+        if (!keeper_->passOver())
+            std::fprintf(stderr, "%s\n", "every recovery file is held or in use: unsaved work is not kept");
+        Dialogs().ShowMessage(browser_.get(), {MessageIcon::Error, u"提示"_s,
+                                               u"无法恢复上次未保存的头像（CG "_s + QString::number(work->cg) + u"）："_s +
+                                                   why + u"\n"_s + QDir::toNativeSeparators(path)});
+    };
+    for (int i = 0; i < editor::kSlotCount; ++i)
+        if (work->libraryPaths[i] != config::ProgramPaths().library(work->set, static_cast<PortraitSize>(i)))
+            return cannot(u"它属于另一个头像库："_s + QDir::toNativeSeparators(work->libraryPaths[i]));
+    if (!browser_->editPortrait(work->set, work->cg) || !editorModel_ || !editorModel_->holds(work->set, work->cg))
+        return cannot(u"头像库中没有这个头像。"_s);
+    editor_->recover(*work);
+}
+
+void EditorProgram::keepUnsaved(const editor::UnsavedWork* work)
+{
+    if (!keeper_) return;
+    const Status kept = keeper_->keep(work);
+    if (kept || std::exchange(keepFailureShown_, true)) return;
+    // Said once, after the change that failed has been shown: the work itself is still in the editor.
+    QTimer::singleShot(0, this, [this, message = Q(kept.error().message)] {
+        Dialogs().ShowMessage(editor_.get(), {MessageIcon::Warning, u"提示"_s,
+                                              u"无法写入未保存头像的恢复文件，程序意外结束时未保存的修改会丢失：\n"_s + message});
+    });
 }
 
 bool EditorProgram::CheckLibraries()
@@ -254,6 +344,9 @@ bool EditorProgram::loadBrowser()
     model_->resetForLoad();
     portraits::OpenLibrary().open(config::ProgramPaths().mainLibrary[static_cast<int>(PortraitSize::M)]);
     browser_->watchLibraries(config::ProgramPaths());
+    // The folders the libraries come from, from the start: the label never shows a bare "-".
+    browser_->setPathLabel(u"master:"_s + config::TrimBlanks(config::ProgramPaths().gameFolder) + u" backup:"_s +
+                           config::TrimBlanks(config::ProgramPaths().addedFolder));
     browser_->selectCategory(0);
     choice_->setGameFound(!config::RegistryGameFolder(edition_).isEmpty());
     choice_->show();
@@ -286,8 +379,6 @@ void EditorProgram::chooseNow(config::AddedLibraryChoice choice)
     browser_->show();
     browser_->selectCategory(model_->rememberedCategory());
     model_->setReloading(false);
-    browser_->setPathLabel(u"master:"_s + config::TrimBlanks(config::ProgramPaths().gameFolder) + u" backup:"_s +
-                           config::TrimBlanks(config::ProgramPaths().addedFolder));
     // The editor's portrait as the chosen folders hold it.
     if (editor_) editor_->libraryChanged();
 }
@@ -307,9 +398,29 @@ void EditorProgram::exit()
 
 void EditorProgram::exitNow()
 {
+    keepBrowserState();
+    end();
+}
+
+void EditorProgram::keepBrowserState()
+{
     // Not worth a question at the end: the next start is then the plain one.
     if (auto saved = config::WriteBrowserState(config::BrowserStatePath(edition_), browser_->shownState()); !saved)
         std::fprintf(stderr, "%s\n", saved.error().message.c_str());
+}
+
+bool EditorProgram::sessionMayEnd(bool canAsk)
+{
+    if (editor_ && !editor_->settleForSessionEnd(canAsk)) return false;
+    keepBrowserState();
+    return true;
+}
+
+void EditorProgram::terminate()
+{
+    // The recovery file follows every change, so it holds the unsaved work already. A write
+    // still waiting for its lock gives up; one past it finishes, all or nothing, before the end.
+    if (editor_) editor_->endWork();
     end();
 }
 
@@ -383,9 +494,25 @@ bool SaveScreenshot(EditorProgram& program, Edition edition, const QString& file
         editor::ColourWindow* colour = editor::OpenColourWindow(e, &e);
         return colour && colour->grab().save(file);
     }
-    if (show.startsWith(u"cut="_s)) {
-        if (!cutter::OpenCuttingWindow(show.mid(4), e)) return false;
-        return cutter::OpenedCuttingWindow() && cutter::OpenedCuttingWindow()->grab().save(file);
+    if (show.startsWith(u"cut="_s) || show.startsWith(u"cutframes="_s)) {
+        const bool framed = show.startsWith(u"cutframes="_s);
+        const QString picture = show.mid(show.indexOf(u'=') + 1);
+        if (!cutter::OpenCuttingWindow(picture, e)) return false;
+        cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow();
+        if (!cutting) return false;
+        if (framed) {
+            // The frames proposed around the face, at a zoom where the picture shows whole, cut.
+            if (cutting->proposing()) {
+                QEventLoop wait;
+                QObject::connect(cutting, &cutter::CuttingWindow::framesProposed, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
+            cutting->zoomBox()->setText(QString::number(std::min(1.0, 660.0 / std::max(cutting->model().pictureSize().width(),
+                                                                                        cutting->model().pictureSize().height()))));
+            cutting->zoomButton()->click();
+            cutting->cutButton()->click();
+        }
+        return cutting->grab().save(file);
     }
     std::fprintf(stderr, "unknown --show %s\n", show.toLocal8Bit().constData());
     return false;
@@ -411,8 +538,10 @@ int RunEditor(int argc, char** argv, Edition edition)
 
     EditorProgram program(edition);
     if (!options->screenshot.isEmpty()) {
-        // Messages of a screenshot run go to stderr: nobody is there to answer them.
+        // Messages of a screenshot run go to stderr: nobody is there to answer them, nor to be
+        // offered unsaved work.
         platform::SetDialogs(nullptr);
+        program.setKeepsUnsavedWork(false);
         program.start(false);
         if (program.ended()) return 1;
         return SaveScreenshot(program, edition, options->screenshot, OptionValue(options->rest, u"--show"_s)) ? 0 : 1;

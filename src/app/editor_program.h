@@ -30,6 +30,8 @@ class ChangedPortraits;
 class ChangedWindow;
 class EditorModel;
 class EditorWindow;
+class UnsavedKeeper;
+struct UnsavedWork;
 }
 
 namespace kao::app {
@@ -77,6 +79,18 @@ public:
     void startSettingsTool();
     // The browser's exit: after asking about the editor's unsaved work.
     void exit();
+    // The session ends (a logout): the editor's unsaved work is asked about where the user can
+    // be asked, as the exit does; false when the user wants the session to go on. Where nobody
+    // can be asked, the recovery file keeps the work.
+    bool sessionMayEnd(bool canAsk);
+    // A request from outside to end (SIGTERM): the program ends through its event loop, the
+    // unsaved work kept in its recovery file and the libraries untouched.
+    void terminate();
+    // Whether unsaved work is kept in a recovery file and offered back at the start (not in a
+    // screenshot run, where nobody can answer). Set before start().
+    void setKeepsUnsavedWork(bool on) { keepsUnsavedWork_ = on; }
+    // The recovery file this program writes, once it started.
+    editor::UnsavedKeeper* unsavedKeeper() { return keeper_.get(); }
 
     bool ended() const { return ended_; }
     config::PathSet& paths() { return config::ProgramPaths(); }
@@ -95,6 +109,10 @@ private:
     void followScript(text::Script script);
     void chooseNow(config::AddedLibraryChoice choice);
     void exitNow();
+    // Unsaved work an earlier run left: offered back, or refused as damaged.
+    void offerUnsavedWork();
+    void keepUnsaved(const editor::UnsavedWork* work);
+    void keepBrowserState();
 
     class Host;
 
@@ -111,6 +129,9 @@ private:
     std::unique_ptr<editor::ChangedWindow> changed_;
     std::unique_ptr<pack::PackSession> packSession_;
     std::unique_ptr<browser::PackWindow> packs_;
+    std::unique_ptr<editor::UnsavedKeeper> keeper_;
+    bool keepsUnsavedWork_ = true;
+    bool keepFailureShown_ = false;
     bool ended_ = false;
 };
 

@@ -222,12 +222,15 @@ std::optional<std::pair<int, int>> BrowserModel::placeOf(int cg) const
     return PlaceInRow(*game::CategoryAt(edition_, currentCategory_), cg);
 }
 
-std::optional<CellPlace> BrowserModel::findCg(int cg) const
+std::optional<CellPlace> BrowserModel::findCg(int cg) const { return findCg(cg, currentSet()); }
+
+std::optional<CellPlace> BrowserModel::findCg(int cg, LibrarySet set) const
 {
-    if (const auto place = placeOf(cg)) return CellPlace{currentCategory_, place->first, place->second};
+    if (set == currentSet())
+        if (const auto place = placeOf(cg)) return CellPlace{currentCategory_, place->first, place->second};
     const auto rows = categories();
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        if (game::LibrarySetOfRow(edition_, i) != currentSet()) continue;
+        if (game::LibrarySetOfRow(edition_, i) != set) continue;
         if (const auto place = PlaceInRow(rows[static_cast<std::size_t>(i)], cg))
             return CellPlace{i, place->first, place->second};
     }

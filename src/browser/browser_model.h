@@ -114,6 +114,8 @@ public:
     // Where a CG number of the current set is shown: the category shown when it holds the CG,
     // else the first row of the set that does. Nothing when no category of the set holds it.
     std::optional<CellPlace> findCg(int cg) const;
+    // The same in a set: the category shown when it holds the CG, else the set's first row that does.
+    std::optional<CellPlace> findCg(int cg, LibrarySet set) const;
 
     text::Script script() const { return script_; }
     // The script switch: the labels shown and those filled from now on follow the script. Labels

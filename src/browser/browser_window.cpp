@@ -12,10 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/widgets/captions.h"
@@ -25,6 +24,7 @@
 #include "game/edition_profile.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/controls.h"
+#include "picture/display_scale.h"
 #include "platform/widgets/screen_fit.h"
 
 using namespace Qt::StringLiterals;
@@ -43,7 +43,17 @@ constexpr int kBelowGrid = 25;
 constexpr int kPathHeight = 17;
 // The bottom row's top, 40 pixels above the grid's bottom edge, and the buttons' lefts.
 constexpr int kBottomRowAboveGridEnd = 40;
-// Below this the grid shows too little to choose from.
+constexpr int kBottomRowHeight = 25;
+constexpr int kRowMargin = 8;
+// The foot of the grid's last row of names: a grid drawn smaller keeps the bottom row under it.
+constexpr int kLastNamesEnd = 720;
+// The script choice's buttons end this far right of its frame's left edge; a narrower window
+// moves the frame left, up to the search button.
+constexpr int kScriptFrameLeft = 792;
+constexpr int kScriptButtonsEnd = 188;
+constexpr int kSearchButtonEnd = 577 + 7;
+// Below these the top row would not fit, and the grid shows too little to choose from.
+constexpr int kMinimumWidth = kSearchButtonEnd + kScriptButtonsEnd;
 constexpr int kMinimumHeight = 400;
 
 using platform::ControlName;
@@ -73,8 +83,8 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
 {
     setObjectName(u"Form_CGBR"_s);
     setWindowTitle(BrowserCaption(model.edition()));
-    // The top row needs the described width; any screen the program supports has it.
-    setMinimumSize(kDescribedSize.width(), kMinimumHeight);
+    // Narrower than the described width, the script choice moves left and the grid is drawn smaller.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     categoryList_ = MakeControl<QComboBox>(this, u"Com_CG"_s, {0, 0, 177, 24});
     for (const game::CategoryRow& row : model.categories()) categoryList_->addItem(U(row.label));
@@ -105,15 +115,8 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     scriptButtons_[0]->setChecked(true);
     for (QRadioButton* b : scriptButtons_) connect(b, &QRadioButton::clicked, this, &BrowserWindow::switchScript);
 
-    // A window lower than the grid scrolls it; the bottom row stays at the bottom of what is in view.
-    gridArea_ = MakeControl<QScrollArea>(this, u"GridArea"_s, {0, kGridTop, kGridSize.width(), kGridSize.height()});
-    gridArea_->setFrameShape(QFrame::NoFrame);
-    gridArea_->setAlignment(Qt::AlignCenter);
-    // Only background lies right of the last column: no horizontal bar for a vertical one's width.
-    gridArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid_ = new PortraitGrid;
-    grid_->setObjectName(u"Picture1"_s);
-    gridArea_->setWidget(grid_);
+    // The grid is drawn at the scale the window allows, never cut; the bottom row over its foot.
+    grid_ = MakeControl<PortraitGrid>(this, u"Picture1"_s, {0, kGridTop, kGridSize.width(), kGridSize.height()});
     connect(grid_, &PortraitGrid::cellHovered, this, &BrowserWindow::hoverCell);
     connect(grid_, &PortraitGrid::backgroundHovered, this, &BrowserWindow::hidePreview);
     connect(grid_, &PortraitGrid::cellPressed, this, &BrowserWindow::pressCell);
@@ -140,7 +143,7 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     connect(exitButton_, &QPushButton::clicked, this, &BrowserWindow::exitRequested);
     for (QPushButton* b : {packsButton_, changedButton_, settingsButton_, editButton_, exitButton_}) bottomRow_.emplace_back(b, b->x());
 
-    pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17}, u"-"_s);
+    pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17});
 
     preview_ = new PreviewWindow(this);
     previewTimer_ = new QTimer(this);
@@ -164,6 +167,13 @@ void BrowserWindow::openAtSize(std::optional<QSize> chosen)
     layOut();
 }
 
+bool BrowserWindow::event(QEvent* event)
+{
+    // On a screen of another scale the grid is drawn again in that screen's pixels.
+    if (event->type() == QEvent::ScreenChangeInternal) layOut();
+    return QWidget::event(event);
+}
+
 void BrowserWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -172,19 +182,24 @@ void BrowserWindow::resizeEvent(QResizeEvent* event)
 
 void BrowserWindow::layOut()
 {
-    const QRect area(0, kGridTop, width(), height() - kGridTop - kBelowGrid);
-    gridArea_->setGeometry(area);
-    grid_->setScale(GridScale(area.size()));
-    // The part of the grid in view: all of it, centred, where the area is larger; the area less
-    // the vertical scroll bar where the grid is higher.
+    const int areaHeight = height() - kGridTop - kBelowGrid;
+    // The largest scale at which the grid fits between the rows; below the described size the
+    // bottom row needs its own band under the grid's last names.
+    qreal fit = std::min(qreal(width()) / kGridSize.width(), qreal(areaHeight) / kGridSize.height());
+    if (fit < 1) fit = std::min(fit, qreal(areaHeight - kBottomRowHeight) / kLastNamesEnd);
+    const picture::DisplayScale scale = picture::ChooseDisplayScale(std::max(fit, qreal(0.1)), devicePixelRatioF());
+    grid_->setDisplayScale(scale);
     const QSize g = grid_->size();
-    const int bar = g.height() > area.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, gridArea_) : 0;
-    const int viewWidth = area.width() - bar;
-    const int right = area.left() + (g.width() < viewWidth ? (viewWidth - g.width()) / 2 + g.width() : viewWidth);
-    const int bottom = area.top() + (g.height() < area.height() ? (area.height() - g.height()) / 2 + g.height() : area.height());
-    // Each button keeps its described distance from the bottom right corner of that part.
+    const int rowTop = std::max(qRound(kLastNamesEnd * scale.scale), g.height() - kBottomRowAboveGridEnd);
+    const int used = std::max(g.height(), rowTop + kBottomRowHeight);
+    const QPoint at((width() - g.width()) / 2, kGridTop + (areaHeight - used) / 2);
+    grid_->move(at);
+    // Each button keeps its described distance from the grid's right edge, or from where the
+    // row still fits beside a grid drawn narrower than the row.
+    const int rowRight = std::max(at.x() + g.width(), kGridSize.width() - bottomRow_.front().second + kRowMargin);
     for (const auto& [button, describedLeft] : bottomRow_)
-        button->move(right - kGridSize.width() + describedLeft, bottom - kBottomRowAboveGridEnd);
+        button->move(rowRight - kGridSize.width() + describedLeft, at.y() + rowTop);
+    scriptFrame_->move(std::min(kScriptFrameLeft, width() - kScriptButtonsEnd), scriptFrame_->y());
     pathLabel_->setGeometry(0, height() - kPathHeight, width(), kPathHeight);
 }
 
@@ -200,6 +215,7 @@ void BrowserWindow::followLibraryChange()
     if (previewCell_ && preview_->isVisible())
         if (const auto cg = model_.cellCg(*previewCell_))
             preview_->setPortrait(model_.readPortrait(*cg), PreviewWindow::CgLabel(*cg, model_.cells()[*previewCell_].label));
+    emit librariesFollowed();
 }
 
 void BrowserWindow::selectCategory(int index)
@@ -383,12 +399,6 @@ void BrowserWindow::pressCell(int cell)
         if (portraits::PortraitEditor* e = editor()) e->OpenPortrait(*portrait);
         editButton_->setEnabled(true);
         grid_->setSelection(cell);
-        // In a window lower than the grid, the selected cell and its name scroll into view,
-        // clear of the bottom row.
-        const int scale = grid_->scale();
-        const QRect r = CellRect(cell);
-        gridArea_->ensureVisible(r.center().x() * scale, r.center().y() * scale, r.width() * scale / 2,
-                                 (r.height() / 2 + kBottomRowAboveGridEnd) * scale);
     });
 }
 
@@ -452,6 +462,16 @@ void BrowserWindow::jumpTo(int cg)
         // The portrait jumped to is the one the keys and the edit button go on from.
         pressCell(place.cell);
     });
+}
+
+bool BrowserWindow::editPortrait(LibrarySet set, int cg)
+{
+    const auto place = model_.findCg(cg, set);
+    if (!place) return false;
+    if (place->category != model_.currentCategory()) selectCategory(place->category);
+    if (place->page != model_.currentPage()) showPage(place->page);
+    doubleClickCell(place->cell);
+    return true;
 }
 
 text::Script BrowserWindow::selectedScript() const

@@ -21,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QTimer;
 
 namespace kao::browser {
@@ -64,6 +63,9 @@ public:
     // selection kept.
     void followLibraryChange();
     text::Script selectedScript() const;
+    // Shows where a portrait of a set lies and opens it in the editor, as a double click on its
+    // cell does. False when no category of the set shows it.
+    bool editPortrait(LibrarySet set, int cg);
 
     // The controls, for the program and its tests; each carries its described name as objectName.
     QComboBox* categoryList() const { return categoryList_; }
@@ -103,15 +105,18 @@ signals:
     void packWindowRequested(LibrarySet set);
     // The user picked the other script: the rest of the interface follows.
     void scriptSwitched(text::Script script);
+    // Another program changed the library files, and the page shows them as they are now.
+    void librariesFollowed();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The grid at the largest whole scale that fits, the rows of controls at the edges of what
-    // is in view of it.
+    // The grid at the largest scale that fits (display_scale.h), the bottom row over its foot,
+    // the script choice inside the window.
     void layOut();
     void showCategory(int index);
     // The list's activation: the entry shown already is shown again, from page ①.
@@ -152,7 +157,6 @@ private:
     QPushButton* searchButton_;
     QGroupBox* scriptFrame_;
     std::array<QRadioButton*, 2> scriptButtons_{};
-    QScrollArea* gridArea_;
     PortraitGrid* grid_;
     QPushButton* exitButton_;
     QPushButton* settingsButton_;
@@ -162,7 +166,7 @@ private:
     QLabel* pathLabel_;
     // The bottom row's buttons with their described lefts.
     std::vector<std::pair<QPushButton*, int>> bottomRow_;
-    QString pathText_ = QStringLiteral("-");
+    QString pathText_;  // the library folders, set by the program
     PreviewWindow* preview_;
     std::optional<int> previewCell_;  // the cell the preview shows
     LibraryWatch* watch_;

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QThread>
 
+#include <algorithm>
+
 #include "platform/dialogs.h"
 #include "platform/widgets/captions.h"
 #include "platform/widgets/controls.h"
@@ -42,6 +44,43 @@ QString StatusWords(pack::SizeStatus s)
     case pack::SizeStatus::Missing: return u"※ 头像库里没有"_s;
     }
     return {};
+}
+
+// A size's own word, where the sizes of a portrait differ.
+QString ShortStatusWords(pack::SizeStatus s)
+{
+    switch (s) {
+    case pack::SizeStatus::New: return u"将写入"_s;
+    case pack::SizeStatus::Same: return u"已相同"_s;
+    case pack::SizeStatus::Conflict: return u"※ 冲突"_s;
+    case pack::SizeStatus::Missing: return u"※ 没有"_s;
+    }
+    return {};
+}
+
+// What the apply does to each size: one word where all sizes share it, else the sizes of each
+// state in turn ("L：※ 冲突　M S：已相同"), the worst first.
+QString RowStatusWords(const pack::PreviewRow& row)
+{
+    const bool alike = std::all_of(row.states.begin(), row.states.end(),
+                                   [&](const pack::SizeState& s) { return s.status == row.status; });
+    if (alike) return StatusWords(row.status);
+    QStringList parts;
+    for (pack::SizeStatus status : {pack::SizeStatus::Missing, pack::SizeStatus::Conflict, pack::SizeStatus::New, pack::SizeStatus::Same}) {
+        QStringList sizes;
+        for (const pack::SizeState& s : row.states)
+            if (s.status == status) sizes << QString::fromLatin1(SizeLetter(s.size));
+        if (!sizes.isEmpty()) parts << sizes.join(u' ') + u"："_s + ShortStatusWords(status);
+    }
+    return parts.join(u"　"_s);
+}
+
+// Each size's state in full, one line each.
+QString RowStatusTip(const pack::PreviewRow& row)
+{
+    QStringList lines;
+    for (const pack::SizeState& s : row.states) lines << QString::fromLatin1(SizeLetter(s.size)) + u"："_s + StatusWords(s.status);
+    return lines.join(u'\n');
 }
 
 QTableWidgetItem* Item(const QString& text)
@@ -188,7 +227,8 @@ void PackWindow::showPack()
         preview_->setItem(i, kSizesColumn, Item(r.sizes));
         preview_->setItem(i, kBeforeColumn, Thumbnail(r.before));
         preview_->setItem(i, kAfterColumn, Thumbnail(r.after));
-        QTableWidgetItem* status = Item(T(StatusWords(r.status)));
+        QTableWidgetItem* status = Item(T(RowStatusWords(r)));
+        status->setToolTip(T(RowStatusTip(r)));
         if (r.status == pack::SizeStatus::Conflict || r.status == pack::SizeStatus::Missing) status->setForeground(Qt::red);
         preview_->setItem(i, kStatusColumn, status);
     }

@@ -41,11 +41,6 @@ QRect HighlightRect(int cell)
 
 QRect SelectionRect(int cell) { return CellRect(cell).adjusted(1, 1, -1, -1); }
 
-int GridScale(QSize room)
-{
-    return std::max(1, std::min(room.width() / kGridSize.width(), room.height() / kGridSize.height()));
-}
-
 namespace {
 
 constexpr int kMarkSide = 14;
@@ -65,16 +60,21 @@ constexpr MarkText kMarkTexts[kCellMarkCount] = {
 
 QString InScript(const char16_t* text, text::Script script) { return text::InScript(QString::fromUtf16(text), script); }
 
-QImage MarkPicture(CellMark mark, text::Script script)
+// The mark at `side` device pixels: its letter drawn at that size, not a picture of it scaled.
+QImage MarkPicture(CellMark mark, text::Script script, int side)
 {
-    QImage picture(kMarkSide, kMarkSide, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(0, 0, 0, 170));
     QPainter p(&picture);
+    p.scale(qreal(side) / kMarkSide, qreal(side) / kMarkSide);
     p.setFont(picture::ChineseFont(u"SimSun"_s, 8, true));
     p.setPen(QColor(255, 255, 0));
-    p.drawText(picture.rect(), Qt::AlignCenter, MarkLetter(mark, script));
+    p.drawText(QRect(0, 0, kMarkSide, kMarkSide), Qt::AlignCenter, MarkLetter(mark, script));
     return picture;
 }
+
+// Where a picture of device pixels goes in the painter's logical coordinates.
+QPointF Logical(QPoint device, qreal dpr) { return QPointF(device) / dpr; }
 
 }  // namespace
 
@@ -100,26 +100,54 @@ PortraitGrid::PortraitGrid(QWidget* parent) : QWidget(parent), background_(pictu
 void PortraitGrid::setScript(text::Script script)
 {
     script_ = script;
-    for (int m = 0; m < kCellMarkCount; ++m) markPictures_[m] = MarkPicture(static_cast<CellMark>(m), script);
+    drawnDpr_ = 0;
     update();
 }
 
-void PortraitGrid::setScale(int scale)
+void PortraitGrid::setDisplayScale(picture::DisplayScale scale)
 {
-    if (scale == scale_) return;
-    scale_ = scale;
-    setFixedSize(kGridSize * scale);
+    if (scale.scale == display_.scale && scale.smooth == display_.smooth) return;
+    display_ = scale;
+    setFixedSize(qRound(kGridSize.width() * scale.scale), qRound(kGridSize.height() * scale.scale));
+    drawnDpr_ = 0;
     update();
 }
 
 QPoint PortraitGrid::unscaled(const QPointF& pos) const
 {
-    return {static_cast<int>(std::floor(pos.x() / scale_)), static_cast<int>(std::floor(pos.y() / scale_))};
+    return {static_cast<int>(std::floor(pos.x() / display_.scale)), static_cast<int>(std::floor(pos.y() / display_.scale))};
+}
+
+void PortraitGrid::prepareDrawn(qreal dpr)
+{
+    if (drawnDpr_ == dpr) return;
+    drawnDpr_ = dpr;
+    const QRect whole = picture::DeviceRect(QRect(QPoint(), kGridSize), display_.scale, dpr);
+    drawnBackground_ = picture::Resampled(background_, whole.size(), display_.smooth);
+    drawnBackground_.setDevicePixelRatio(dpr);
+    const int side = picture::DeviceRect(QRect(0, 0, kMarkSide, kMarkSide), display_.scale, dpr).width();
+    for (int m = 0; m < kCellMarkCount; ++m) {
+        markPictures_[m] = MarkPicture(static_cast<CellMark>(m), script_, side);
+        markPictures_[m].setDevicePixelRatio(dpr);
+    }
+    for (QImage& drawn : drawnPictures_) drawn = QImage();
+}
+
+const QImage& PortraitGrid::drawnCell(int cell)
+{
+    QImage& drawn = drawnPictures_[cell];
+    if (drawn.isNull() && !pictures_[cell].isNull()) {
+        const QRect device = picture::DeviceRect(CellRect(cell), display_.scale, drawnDpr_);
+        drawn = picture::Resampled(pictures_[cell], device.size(), display_.smooth);
+        drawn.setDevicePixelRatio(drawnDpr_);
+    }
+    return drawn;
 }
 
 void PortraitGrid::setCells(const std::array<GridCell, game::kCellCount>& cells)
 {
     for (int j = 0; j < game::kCellCount; ++j) {
+        if (pictures_[j].cacheKey() != cells[j].picture.cacheKey()) drawnPictures_[j] = QImage();
         pictures_[j] = cells[j].picture;
         labels_[j] = cells[j].label;
         marks_[j] = cells[j].marks;
@@ -169,20 +197,27 @@ int PortraitGrid::CellAt(const QPoint& pos)
 void PortraitGrid::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // Without smooth pixmap transform the pictures scale by nearest neighbour: whole pixels.
-    p.scale(scale_, scale_);
-    p.drawImage(0, 0, background_);
-    p.setFont(picture::ChineseFont(u"SimSun"_s, 10.5, true));
-    p.setPen(QColor(255, 255, 0));
+    const qreal dpr = devicePixelRatioF();
+    prepareDrawn(dpr);
+    // The pictures are at their drawn size already: each lands on whole device pixels, copied as
+    // it is, nothing filtered again.
+    const qreal s = display_.scale;
+    p.drawImage(QPointF(0, 0), drawnBackground_);
     for (int j = 0; j < game::kCellCount; ++j) {
         // An empty or unreadable cell stays cleared to the container's background.
-        if (!pictures_[j].isNull()) p.drawImage(CellRect(j), pictures_[j]);
-        if (!labels_[j].isEmpty()) p.drawText(LabelRect(j), Qt::AlignLeft | Qt::AlignVCenter, labels_[j]);
+        if (!pictures_[j].isNull()) p.drawImage(Logical(picture::DeviceRect(CellRect(j), s, dpr).topLeft(), dpr), drawnCell(j));
         if (!marks_[j].any()) continue;
         const std::vector<CellMark> marks = marksOf(j);
         for (std::size_t slot = 0; slot < marks.size(); ++slot)
-            p.drawImage(MarkRect(j, static_cast<int>(slot)).topLeft(), markPictures_[static_cast<int>(marks[slot])]);
+            p.drawImage(Logical(picture::DeviceRect(MarkRect(j, static_cast<int>(slot)), s, dpr).topLeft(), dpr),
+                        markPictures_[static_cast<int>(marks[slot])]);
     }
+    // Names and frames drawn at the scale, as text and lines, not pictures of them.
+    p.scale(s, s);
+    p.setFont(picture::ChineseFont(u"SimSun"_s, 10.5, true));
+    p.setPen(QColor(255, 255, 0));
+    for (int j = 0; j < game::kCellCount; ++j)
+        if (!labels_[j].isEmpty()) p.drawText(LabelRect(j), Qt::AlignLeft | Qt::AlignVCenter, labels_[j]);
     p.setBrush(Qt::NoBrush);
     if (selection_ != kNoSelection) {
         p.setPen(QPen(QColor(0, 200, 255), 2));
@@ -199,7 +234,8 @@ bool PortraitGrid::event(QEvent* event)
     const auto* help = static_cast<QHelpEvent*>(event);
     if (const auto mark = markAt(unscaled(help->pos()))) {
         const QRect r = mark->second;
-        QToolTip::showText(help->globalPos(), MarkTip(mark->first, script_), this, {r.topLeft() * scale_, r.size() * scale_});
+        const QRectF at(QPointF(r.topLeft()) * display_.scale, QSizeF(r.size()) * display_.scale);
+        QToolTip::showText(help->globalPos(), MarkTip(mark->first, script_), this, at.toAlignedRect());
     } else {
         QToolTip::hideText();
         event->ignore();
@@ -216,6 +252,8 @@ void PortraitGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: emit selectionStep(game::kGridColumns); break;
     case Qt::Key_Return:
     case Qt::Key_Enter: emit selectionOpened(); break;
+    case Qt::Key_PageDown: emit pageStep(1); break;
+    case Qt::Key_PageUp: emit pageStep(-1); break;
     default: QWidget::keyPressEvent(event); return;
     }
 }

@@ -2,7 +2,9 @@
 // The grid container (Picture1): the background, 40 cells of M portraits with their name labels,
 // the small marks in a cell's corner, the selection frame and the highlight frame. It reports
 // the pointer over a cell or over the background, presses and double clicks on cells, and the
-// keys that move the selection or open it.
+// keys that move the selection, open it or turn the page. Drawn at any scale: portraits in whole
+// steps of device pixels or smoothly filtered (display_scale.h), names, marks and frames drawn
+// at that size.
 
 #include <QImage>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "browser/browser_model.h"
+#include "picture/display_scale.h"
 #include "text/script.h"
 
 namespace kao::browser {
@@ -23,11 +26,8 @@ QRect LabelRect(int cell);      // under the cell, 16 px to its right
 QRect HighlightRect(int cell);  // 101 x 126, 3 px above and left of the cell
 QRect SelectionRect(int cell);  // the cell's own edge, inside the highlight frame
 
-// The grid at its described size; a larger window draws it at a whole multiple of this.
+// The grid at its described size; other windows draw it larger or smaller.
 inline constexpr QSize kGridSize{1000, 760};
-// The largest whole factor at which the grid fits `room`, and 1 where even 1 does not fit:
-// portraits are never drawn smaller than their pixels, nor blurred between whole factors.
-int GridScale(QSize room);
 
 // The marks of a cell, drawn side by side from its top right corner in this order.
 enum class CellMark { Compressed, Changed, Unreadable };
@@ -58,9 +58,11 @@ public:
     void setScript(text::Script script);
     // The marks a cell shows, in drawing order.
     std::vector<CellMark> marksOf(int cell) const;
-    // Draws everything (portraits, names, marks, frames) at a whole factor, nearest neighbour.
-    void setScale(int scale);
-    int scale() const { return scale_; }
+    // Draws everything (portraits, names, marks, frames) at a scale; the grid takes the size of
+    // its described size at that scale.
+    void setDisplayScale(picture::DisplayScale scale);
+    qreal scale() const { return display_.scale; }
+    bool smooth() const { return display_.smooth; }
     // The cell under a point of the grid at its described size, or -1.
     static int CellAt(const QPoint& pos);
 
@@ -69,7 +71,7 @@ signals:
     void backgroundHovered();
     void cellPressed(int cell);
     void cellDoubleClicked(int cell);
-    // The wheel turned a page on (+1) or back (-1).
+    // The wheel or Page Down (+1) and Page Up (-1): the next or the previous page.
     void pageStep(int step);
     // An arrow key: the selection moves by step cells (±1 along a row, ±8 a row up or down).
     void selectionStep(int step);
@@ -90,18 +92,25 @@ private:
     std::optional<std::pair<CellMark, QRect>> markAt(const QPoint& pos) const;
     // A point of the widget in the grid's described coordinates.
     QPoint unscaled(const QPointF& pos) const;
+    // The pictures drawn at the scale and on the screen of now, made again when either changed.
+    void prepareDrawn(qreal dpr);
+    const QImage& drawnCell(int cell);
 
     QImage background_;
     std::array<QImage, game::kCellCount> pictures_;
     std::array<QString, game::kCellCount> labels_;
     std::array<CellMarks, game::kCellCount> marks_{};
-    // Each mark drawn once per script and copied into the cells: a page of marks paints as fast
-    // as one without.
+    // Each mark drawn once per script and size and copied into the cells: a page of marks paints
+    // as fast as one without. The background and the portraits, at their drawn size in device
+    // pixels, each made once per scale and screen.
     std::array<QImage, kCellMarkCount> markPictures_;
+    QImage drawnBackground_;
+    std::array<QImage, game::kCellCount> drawnPictures_;
+    qreal drawnDpr_ = 0;  // 0: nothing drawn for the scale and script of now
     text::Script script_ = text::Script::Simplified;
     int highlight_ = kNoHighlight;
     int selection_ = kNoSelection;
-    int scale_ = 1;
+    picture::DisplayScale display_;
 };
 
 }  // namespace kao::browser

@@ -14,6 +14,7 @@
 
 #include "common/number_reader.h"
 #include "editor/slot_files.h"
+#include "framing/frame_cut.h"
 
 using namespace Qt::StringLiterals;
 
@@ -110,7 +111,8 @@ QString Readout(int target, const TwipsRect& rect, float x, float y)
     return text + QString::fromUtf16(ratio == cut.exactRatio ? cut.exactPrefix : cut.otherPrefix) + RatioText(ratio);
 }
 
-CutterModel::CutterModel(QColor previewBackground) : previewBackground_(previewBackground), manual_(kStoredManualRect), readout_(u"-"_s)
+// The readout starts empty: its text means something only once a rectangle is dragged.
+CutterModel::CutterModel(QColor previewBackground) : previewBackground_(previewBackground), manual_(kStoredManualRect)
 {
     for (int k = 0; k < editor::kSlotCount; ++k) {
         previews_[k] = QImage(editor::SlotSize(k), QImage::Format_RGB32);
@@ -123,6 +125,8 @@ Result<ImagingPicture> CutterModel::LoadOrReuse(const QString& nPicFile)
     const QFileInfo info(TrimmedFileName(nPicFile));
     const qint64 size = info.exists() ? info.size() : -1;
     const qint64 time = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+    // A picture from memory has no file to read again.
+    if (fromMemory_ && picture_ && nPicFile.isEmpty()) return *picture_;
     // A zoom step shows the same file again: decode it again only when it changed on disk.
     if (picture_ && ImagingStarted() && info.absoluteFilePath() == loadedPath_ && size == loadedSize_ && time == loadedTime_)
         return *picture_;
@@ -164,7 +168,12 @@ Status CutterModel::LoadPicToPicbox(const QString& nPicFile, float zoomX)
     zoomX_ = zoomX;
     nPicFile_ = nPicFile;
 
+    const bool samePicture = picture_.has_value();
+    const QSize before = pictureSize_;
+    const qint64 beforeTime = loadedTime_;
+    const QString beforePath = loadedPath_;
     Result<ImagingPicture> loaded = LoadOrReuse(nPicFile);
+    if (!fromMemory_ || !nPicFile.isEmpty()) fromMemory_ = false;
     if (loaded) {
         picture_ = std::move(loaded.value());
         pictureSize_ = QSize(static_cast<int>(picture_->width()), static_cast<int>(picture_->height()));
@@ -180,8 +189,91 @@ Status CutterModel::LoadPicToPicbox(const QString& nPicFile, float zoomX)
 
     canvasPosition_ = QPointF(0, 0);
     frames_.fill(QPointF(0, 0));
+    // Another picture: its frames are proposed afresh. A zoom step keeps them, in picture pixels.
+    const bool another = !loaded || !samePicture || before != pictureSize_ || beforePath != loadedPath_ || beforeTime != loadedTime_;
+    if (another) proposed_ = false;
+    if (proposed_)
+        for (int k = 0; k < editor::kSlotCount; ++k) frames_[k] = TwipsOfPicturePoint(pictureFrames_[k].topLeft());
     if (!loaded) return loaded.error();
     return Ok();
+}
+
+Status CutterModel::LoadPicture(const QImage& picture, float zoomX)
+{
+    if (picture.isNull()) return MakeError("invalid-picture", "无效图片");
+    picture_ = ImagingPicture(picture);
+    pictureSize_ = picture.size();
+    loadedPath_.clear();
+    fromMemory_ = true;
+    proposed_ = false;
+    return LoadPicToPicbox(QString(), zoomX);
+}
+
+QPointF CutterModel::TwipsOfPicturePoint(QPoint p) const
+{
+    // The picture is drawn from canvas pixel (1, 1).
+    return {(p.x() * double(zoomX_) + kCanvasPictureOffset) * kTwipsPerPixel, (p.y() * double(zoomX_) + kCanvasPictureOffset) * kTwipsPerPixel};
+}
+
+QPoint CutterModel::PicturePointOfTwips(QPointF twips) const
+{
+    return {RoundHalfEven((twips.x() / kTwipsPerPixel - kCanvasPictureOffset) / zoomX_),
+            RoundHalfEven((twips.y() / kTwipsPerPixel - kCanvasPictureOffset) / zoomX_)};
+}
+
+void CutterModel::ProposeFrames(const framing::Frames& frames)
+{
+    if (!picture_) return;
+    proposal_ = frames;
+    proposed_ = true;
+    cutOutside_ = false;
+    for (int k = 0; k < editor::kSlotCount; ++k) {
+        pictureFrames_[k] = frames.frames[k];
+        byHand_[k] = false;
+        frames_[k] = TwipsOfPicturePoint(pictureFrames_[k].topLeft());
+    }
+}
+
+void CutterModel::FollowL()
+{
+    for (int k = 1; k < editor::kSlotCount; ++k)
+        if (!byHand_[k]) {
+            pictureFrames_[k] = framing::ProposeFromL(k, pictureFrames_[0], pictureSize_);
+            frames_[k] = TwipsOfPicturePoint(pictureFrames_[k].topLeft());
+        }
+}
+
+void CutterModel::MoveFrameTo(int k, QPointF twips)
+{
+    frames_[k] = twips;
+    if (!proposed_) return;
+    QRect& r = pictureFrames_[k];
+    r.moveTopLeft(PicturePointOfTwips(twips));
+    // A frame that fits stays inside the picture; a larger one is cut with the outside shown.
+    if (r.width() <= pictureSize_.width()) r.moveLeft(std::clamp(r.left(), 0, pictureSize_.width() - r.width()));
+    if (r.height() <= pictureSize_.height()) r.moveTop(std::clamp(r.top(), 0, pictureSize_.height() - r.height()));
+    frames_[k] = TwipsOfPicturePoint(r.topLeft());
+    if (k == 0) FollowL();
+    else byHand_[k] = true;
+}
+
+void CutterModel::FrameResize(int k, float widthTwips)
+{
+    if (!proposed_) return;
+    QRect& r = pictureFrames_[k];
+    const QSize aspect = framing::PortraitPixels(k);
+    const int width = std::max(1, RoundHalfEven(widthTwips / kTwipsPerPixel / zoomX_));
+    const int height = std::max(1, RoundHalfEven(double(width) * aspect.height() / aspect.width()));
+    r.setSize(QSize(width, height));
+    MoveFrameTo(k, frames_[k]);
+}
+
+QStringList CutterModel::frameNotes() const
+{
+    QStringList notes;
+    if (proposed_ && !proposal_.face) notes << QString::fromUtf16(framing::kNoFaceText);
+    if (cutOutside_) notes << QString::fromUtf16(framing::kOutsideText);
+    return notes;
 }
 
 void CutterModel::Release()
@@ -245,6 +337,11 @@ void CutterModel::SelectMode(SelectionMode mode)
 
 TwipsRect CutterModel::frameRect(int k) const
 {
+    if (proposed_) {
+        const QRect& r = pictureFrames_[k];
+        return {float(frames_[k].x()), float(frames_[k].y()), float(r.width() * double(zoomX_) * kTwipsPerPixel),
+                float(r.height() * double(zoomX_) * kTwipsPerPixel)};
+    }
     const QSize size = CutFor(k).frameTwips;
     return {float(frames_[k].x()), float(frames_[k].y()), float(size.width()), float(size.height())};
 }
@@ -255,7 +352,7 @@ void CutterModel::CanvasMouseDown(float x, float y)
         manualVisible_ = false;
         manual_ = {x, y, kOnePixel, kOnePixel};
     } else {
-        frames_[target_] = QPointF(x, y);
+        MoveFrameTo(target_, QPointF(x, y));
     }
 }
 
@@ -276,16 +373,28 @@ void CutterModel::RectangleClicked()
 
 void CutterModel::FrameMouseDown(int k, float x, float y, bool left)
 {
-    if (left) frames_[k] += QPointF(x, y);
+    if (left) MoveFrameTo(k, frames_[k] + QPointF(x, y));
 }
 
 void CutterModel::FrameMouseMove(int k, float x, float y, bool leftAlone)
 {
-    if (leftAlone) frames_[k] += QPointF(x, y);
+    if (leftAlone) MoveFrameTo(k, frames_[k] + QPointF(x, y));
 }
 
 void CutterModel::Cut()
 {
+    if (mode_ == SelectionMode::Fixed && proposed_ && picture_) {
+        // One cut fills all three previews from their frames, scaled down with area averaging.
+        cutOutside_ = false;
+        for (int k = 0; k < editor::kSlotCount; ++k) {
+            framing::Cut cut = framing::CutFrame(picture_->image(), pictureFrames_[k], editor::SlotSize(k));
+            previews_[k] = std::move(cut.portrait);
+            cutOutside_ = cutOutside_ || cut.outside;
+        }
+        lastSource_ = pictureFrames_[target_];
+        lastDestination_ = QRect(QPoint(0, 0), editor::SlotSize(target_));
+        return;
+    }
     const int k = target_;
     previews_[k].fill(previewBackground_);
     const TwipsRect from = mode_ == SelectionMode::Manual ? manual_ : frameRect(k);
@@ -312,7 +421,7 @@ Status CutterModel::Confirm(editor::SlotTarget& editorSlots) const
             return MakeError("slot-file-unreadable",
                              (u"无法读取文件："_s + editor::SlotFilePath(k) + u"（"_s + reader.errorString() + u"）"_s).toStdString());
     }
-    for (int k = 0; k < editor::kSlotCount; ++k) editorSlots.SetSlotPicture(k, read[k]);
+    editorSlots.SetSlotPictures({read[0], read[1], read[2]}, editor::ChangeKind::Cut);
     return Ok();
 }
 

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "cutter/imaging.h"
 #include "editor/slot_pictures.h"
 #include "editor/slot_target.h"
+#include "framing/frame_rule.h"
 
 namespace kao::cutter {
 
@@ -96,8 +98,28 @@ public:
     // that is not positive is refused and nothing changes; a zoom too large for the canvas cap is
     // lowered (zoomX() tells). A file that cannot be decoded leaves no picture.
     Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
+    // Shows a picture from memory (the clipboard) at the zoom, as LoadPicToPicbox shows a file;
+    // zoom changes show it again from memory.
+    Status LoadPicture(const QImage& picture, float zoomX);
     // Lets go of the picture.
     void Release();
+    // The picture as loaded (in sRGB), for proposing its frames off the window's thread.
+    QImage loadedImage() const { return picture_ ? picture_->image() : QImage(); }
+
+    // Frames proposed for the picture (around its face, or the rule frames): from then on the
+    // three frames are held in picture pixels, each can be moved and sized, and moving or sizing
+    // L moves M and S along unless they were set by hand. Before that (no picture, or the
+    // proposal still on its way) the frames are the fixed frames of their described sizes.
+    void ProposeFrames(const framing::Frames& frames);
+    bool framesProposed() const { return proposed_; }
+    const framing::Frames& proposedFrames() const { return proposal_; }
+    // A frame in picture pixels, and whether the user set it.
+    QRect pictureFrame(int k) const { return pictureFrames_[k]; }
+    bool frameSetByHand(int k) const { return byHand_[k]; }
+    // Sizes a proposed frame from its top-left corner to a width in twips, its aspect kept.
+    void FrameResize(int k, float widthTwips);
+    // What the user should know of the frames: no face found, a cut past the picture's edge.
+    QStringList frameNotes() const;
 
     bool hasPicture() const { return picture_.has_value(); }
     QSize pictureSize() const { return pictureSize_; }
@@ -140,7 +162,8 @@ public:
 
     const QString& readout() const { return readout_; }
 
-    // Draws the marked part of the picture, scaled, into the target's preview.
+    // Draws the marked part of the picture, scaled, into the target's preview; in fixed
+    // selection with frames proposed, all three frames into all three previews at once.
     void Cut();
     // Where the last cut took its pixels from and drew them to.
     QRect lastCutSource() const { return lastSource_; }
@@ -153,6 +176,11 @@ public:
 
 private:
     QSizeF CanvasTwipsAt(float zoom) const;
+    // A picture frame and its place on the canvas in twips, at the zoom.
+    QPointF TwipsOfPicturePoint(QPoint p) const;
+    QPoint PicturePointOfTwips(QPointF twips) const;
+    void MoveFrameTo(int k, QPointF twips);
+    void FollowL();
     float FittingZoom(float zoom) const;
     Result<ImagingPicture> LoadOrReuse(const QString& nPicFile);
 
@@ -175,6 +203,13 @@ private:
     std::array<QPointF, editor::kSlotCount> frames_{};
     std::array<bool, editor::kSlotCount> frameVisible_{true, false, false};
     QString readout_;
+
+    bool fromMemory_ = false;
+    bool proposed_ = false;
+    framing::Frames proposal_;
+    std::array<QRect, editor::kSlotCount> pictureFrames_{};
+    std::array<bool, editor::kSlotCount> byHand_{};
+    bool cutOutside_ = false;
 
     std::array<QImage, editor::kSlotCount> previews_;
     QRect lastSource_;

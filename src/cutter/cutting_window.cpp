@@ -16,7 +16,14 @@
 
 #include <functional>
 
+#include <QThread>
+
+#include <memory>
+
+#include "framing/prepare.h"
+#include "picture/picture_io.h"
 #include "platform/dialogs.h"
+#include "text/qstring_text.h"
 #include "platform/widgets/controls.h"
 
 using namespace Qt::StringLiterals;
@@ -63,6 +70,12 @@ QRect PixelRect(const TwipsRect& r)
     return {TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width), TwipsToPixels(r.height)};
 }
 
+bool& Proposing()
+{
+    static bool propose = true;
+    return propose;
+}
+
 QPointer<CuttingWindow>& TheWindow()
 {
     static QPointer<CuttingWindow> window;
@@ -101,6 +114,11 @@ public:
     std::function<void(QPoint, Qt::MouseButton)> onPress;
     std::function<void(QPoint, Qt::MouseButtons)> onMove;
     std::function<void()> onClick;
+    // A frame that can be sized: dragging its bottom-right handle sizes it to the pointer.
+    std::function<void(QPoint)> onSize;
+    std::function<bool()> sizable;
+
+    static constexpr int kHandle = 7;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -108,19 +126,30 @@ protected:
         QPainter p(this);
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (sizable && sizable()) p.fillRect(handle(), Qt::black);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (onPress) onPress(event->position().toPoint(), event->button());
+        sizing_ = sizable && sizable() && event->button() == Qt::LeftButton && handle().contains(event->position().toPoint());
+        if (!sizing_ && onPress) onPress(event->position().toPoint(), event->button());
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (onMove) onMove(event->position().toPoint(), event->buttons());
+        if (sizing_) onSize(event->position().toPoint());
+        else if (onMove) onMove(event->position().toPoint(), event->buttons());
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
+        if (sizing_) {
+            sizing_ = false;
+            return;
+        }
         if (onClick && rect().contains(event->position().toPoint())) onClick();
     }
+
+private:
+    QRect handle() const { return {width() - kHandle, height() - kHandle, kHandle, kHandle}; }
+    bool sizing_ = false;
 };
 
 // A preview PicTmp(k): the model's preview picture inside a one-pixel border.
@@ -145,7 +174,10 @@ private:
     int k_;
 };
 
-Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
+namespace {
+
+// The one window, shown and in front, made first where there is none.
+Result<CuttingWindow*> ShownWindow(editor::SlotTarget& target)
 {
     QPointer<CuttingWindow>& window = TheWindow();
     if (!window) {
@@ -160,7 +192,28 @@ Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
     window->show();
     window->raise();
     window->activateWindow();
-    return window->LoadPicToPicbox(path, 1.0f);
+    return window.data();
+}
+
+}  // namespace
+
+Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target)
+{
+    Result<CuttingWindow*> window = ShownWindow(target);
+    if (!window) return window.error();
+    return (*window)->LoadPicToPicbox(path, 1.0f);
+}
+
+Status OpenCuttingWindow(const QImage& picture, editor::SlotTarget& target)
+{
+    Result<CuttingWindow*> window = ShownWindow(target);
+    if (!window) return window.error();
+    return (*window)->LoadPicture(picture);
+}
+
+void ProposeFramesOnLoad(bool propose)
+{
+    Proposing() = propose;
 }
 
 CuttingWindow* OpenedCuttingWindow()
@@ -267,6 +320,13 @@ void CuttingWindow::BuildControls()
     readoutFont.setFamilies({u"DejaVu Sans Condensed"_s, u"DejaVu Sans"_s, u"WenQuanYi Micro Hei"_s});
     readout_->setFont(readoutFont);
     cutButton_ = MakeControl<QPushButton>(this, u"cmdCutPic"_s, {768, 576, 137, 33}, u"截取图片"_s);
+    // Notes on the frames, in red like the editor's hint, between the cut and the confirmation.
+    frameNotice_ = MakeControl<QLabel>(this, u"FrameNotice"_s, {768, 612, 233, 34});
+    frameNotice_->setWordWrap(true);
+    frameNotice_->setTextFormat(Qt::PlainText);
+    QPalette red = frameNotice_->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    frameNotice_->setPalette(red);
     okButton_ = MakeControl<QPushButton>(this, u"cmdOK"_s, {768, 648, 137, 33}, u"确定"_s);
     cancelButton_ = MakeControl<QPushButton>(this, u"Command1"_s, {920, 648, 81, 33}, u"取消"_s);
 }
@@ -317,11 +377,17 @@ void CuttingWindow::Connect()
             model_.FrameMouseMove(k, Twips(at.x()), Twips(at.y()), buttons == Qt::LeftButton);
             ShowSelection();
         };
+        fixedFrames_[k]->sizable = [this] { return model_.framesProposed(); };
+        fixedFrames_[k]->onSize = [this, k](QPoint at) {
+            model_.FrameResize(k, Twips(std::max(1, at.x())));
+            ShowSelection();
+        };
     }
 
     connect(cutButton_, &QPushButton::clicked, this, [this] {
         model_.Cut();
-        previews_[model_.target()]->update();
+        for (PreviewBox* preview : previews_) preview->update();
+        ShowFrameNotes();
     });
     connect(okButton_, &QPushButton::clicked, this, &CuttingWindow::Confirm);
     connect(cancelButton_, &QPushButton::clicked, this, &QWidget::close);
@@ -341,7 +407,67 @@ Status CuttingWindow::LoadPicToPicbox(const QString& nPicFile, float zoomX)
 {
     Status s = model_.LoadPicToPicbox(nPicFile, zoomX);
     ShowCanvas();
+    ProposeFramesIfNew();
     return s;
+}
+
+Status CuttingWindow::LoadPicture(const QImage& picture)
+{
+    Status s = model_.LoadPicture(picture::ToSrgb(picture), 1.0f);
+    ShowCanvas();
+    ProposeFramesIfNew();
+    return s;
+}
+
+void CuttingWindow::setScript(text::Script script)
+{
+    script_ = script;
+    ShowFrameNotes();
+}
+
+void CuttingWindow::ProposeFramesIfNew()
+{
+    if (!model_.hasPicture()) {
+        ++proposal_;  // whatever is in flight was for another picture
+        proposing_ = false;
+        ShowFrameNotes();
+        return;
+    }
+    if (model_.framesProposed() || !Proposing()) return;
+    // The face is looked for off the window's thread: the window stays usable meanwhile, with
+    // the fixed frames, and takes the proposal when it comes unless another picture came first.
+    const int proposal = ++proposal_;
+    proposing_ = true;
+    ShowFrameNotes();
+    auto frames = std::make_shared<framing::Frames>();
+    const QString file = model_.picFile().isEmpty() ? QString() : TrimmedFileName(model_.picFile());
+    const QImage image = model_.loadedImage();
+    QThread* thread = QThread::create([frames, file, image] {
+        // A file is framed from its own scaled decode, as kaotool frame frames it.
+        if (!file.isEmpty())
+            if (auto framed = framing::FramePictureFile(file); framed && framed->pictureSize == image.size()) {
+                *frames = framed->frames;
+                return;
+            }
+        *frames = framing::FrameImage(image);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, frames, proposal] {
+        if (proposal != proposal_ || !model_.hasPicture()) return;
+        proposing_ = false;
+        model_.ProposeFrames(*frames);
+        ShowSelection();
+        ShowFrameNotes();
+        emit framesProposed();
+    });
+    thread->start();
+}
+
+void CuttingWindow::ShowFrameNotes()
+{
+    QStringList notes = model_.frameNotes();
+    if (proposing_) notes.prepend(u"正在寻找图中的脸……"_s);
+    frameNotice_->setText(text::InScript(notes.join(u'\n'), script_));
 }
 
 void CuttingWindow::ZoomFromSlider(int position)

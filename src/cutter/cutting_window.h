@@ -12,6 +12,7 @@
 #include "cutter/cutter_model.h"
 #include "cutter/imaging.h"
 #include "editor/slot_target.h"
+#include "text/script.h"
 
 class QGroupBox;
 class QLabel;
@@ -32,6 +33,12 @@ class PreviewBox;
 // picture and says so), and with "imaging-start" when the imaging service cannot start (its
 // message has been shown, owned by the target's window; the program then ends).
 Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target);
+// The same for a picture that is no file (one pasted from the clipboard).
+Status OpenCuttingWindow(const QImage& picture, editor::SlotTarget& target);
+// Whether a picture loaded into the window gets its frames proposed (on unless a test of the
+// fixed frames of their described sizes turns it off).
+void ProposeFramesOnLoad(bool propose);
+
 // The open cutting window, or nullptr.
 class CuttingWindow;
 CuttingWindow* OpenedCuttingWindow();
@@ -46,6 +53,12 @@ public:
 
     void setTarget(editor::SlotTarget& target);
     Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
+    // A picture from memory (the clipboard), shown at zoom 1 like a file.
+    Status LoadPicture(const QImage& picture);
+    // The script of the window's own notes (the described texts follow the caption table).
+    void setScript(text::Script script);
+    // Whether the frames of the picture shown are still being proposed off the window's thread.
+    bool proposing() const { return proposing_; }
 
     const CutterModel& model() const { return model_; }
 
@@ -70,6 +83,12 @@ public:
     QWidget* fixedFrame(int k) const;
     // The viewport's notice while the file could not be decoded.
     QLabel* pictureNotice() const { return notice_; }
+    // What the user should know of the frames: being proposed, no face found, a cut past the edge.
+    QLabel* frameNotice() const { return frameNotice_; }
+
+signals:
+    // The frames of the picture shown were proposed.
+    void framesProposed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +106,8 @@ private:
     void ShowCanvas();
     void PlaceCanvas();
     void ShowSelection();
+    void ShowFrameNotes();
+    void ProposeFramesIfNew();
     void Finish();
 
     CutterModel model_;
@@ -94,6 +115,9 @@ private:
     editor::SlotTarget* target_;
     QMetaObject::Connection targetGone_;
     bool finished_ = false;
+    text::Script script_ = text::Script::Simplified;
+    bool proposing_ = false;
+    int proposal_ = 0;  // the proposal in flight; an older one's result is dropped
 
     QWidget* viewport_;
     CanvasBox* canvas_;
@@ -111,6 +135,7 @@ private:
     QGroupBox* modeGroup_;
     std::array<QRadioButton*, 2> modeButtons_{};
     QLabel* readout_;
+    QLabel* frameNotice_;
     QPushButton* cutButton_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;

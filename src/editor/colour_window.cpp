@@ -173,8 +173,12 @@ void ColourWindow::ShowDisplay(int size)
 
 void ColourWindow::Confirm()
 {
-    // All three, adjusted or not: the S picture comes back with its corners white.
-    for (int s = 0; s < kSlotCount; ++s) target_.SetSlotPicture(s, adjuster_.display(s));
+    // The sizes whose picture the adjustments changed, as one change. A size shown as it came in
+    // stays as the editor holds it: its S corners are not whitened into unsaved work.
+    std::array<std::optional<QImage>, kSlotCount> adjusted;
+    for (int s = 0; s < kSlotCount; ++s)
+        if (adjuster_.display(s) != adjuster_.source(s)) adjusted[s] = adjuster_.display(s);
+    target_.SetSlotPictures(adjusted, ChangeKind::Colour);
     close();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The colour window (Form3, "颜色调试"): for each size three channel factors, set by scroll bars
-// or typed, a grey switch and live apply. "确定" hands all three pictures to the editor's slots;
+// or typed, a grey switch and live apply. "确定" hands the adjusted pictures to the editor's slots;
 // "退出" and the frame's close box drop every change. The editor window stays disabled while the
 // window is open, and the window deletes itself when it closes.
 

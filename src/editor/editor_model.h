@@ -15,15 +15,18 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "portraits/portrait_editor.h"
 #include "portraits/portrait_reader.h"
 #include "common/result.h"
 #include "config/path_set.h"
 #include "editor/backup_export.h"
+#include "editor/edit_history.h"
 #include "editor/library_presence.h"
 #include "editor/portrait_save.h"
 #include "editor/slot_pictures.h"
+#include "editor/unsaved_work.h"
 #include "game/category_table.h"
 #include "text/script.h"
 
@@ -46,7 +49,8 @@ public:
     Edition edition() const { return edition_; }
 
     // OpenPortrait: the three slots, the identity and the category index at opening. The portrait
-    // held already, with unsaved changes, keeps its slots: opening it again loses nothing.
+    // held already, with unsaved changes, keeps its slots: opening it again loses nothing. Another
+    // portrait starts a new history.
     void open(const portraits::OpenedPortrait& portrait);
     // The edit button hands the browser's current category over as the category index.
     void setCategory(int category) { category_ = category; }
@@ -69,10 +73,31 @@ public:
     // Some slot does: the portrait has unsaved work.
     bool modified() const;
     void SetSlotPicture(int slot, const QImage& picture);
+    // Pictures into the slots that have one, as one change the user can undo. A slot whose new
+    // picture shows what the library holds is unchanged again.
+    void change(const SlotChange& change, const std::array<std::optional<QImage>, kSlotCount>& pictures);
     // A picture file into a slot (double click or drop): a BMP's header checks in their order,
     // any other format at the slot's size. On an error (its message is the user's) the slot stays
     // as it was.
-    Status importPicture(int slot, const QString& path);
+    Status importPicture(int slot, const QString& path, ChangeKind kind = ChangeKind::Import);
+
+    // The changes since the portrait was opened or saved; undo and redo show all three slots
+    // (and so the unsaved state) as they were after a change.
+    const EditHistory& history() const { return history_; }
+    void undo();
+    void redo();
+    // The state after the first `done` changes of the history.
+    void goTo(std::size_t done);
+
+    // The unsaved work as a recovery file keeps it; nothing when there is none.
+    std::optional<UnsavedWork> unsavedWork() const;
+    // Told after every change of the unsaved work (the pictures, the portrait, what its entries
+    // held), with the work or with nothing once there is none: the recovery file follows it.
+    void setUnsavedListener(std::function<void(const UnsavedWork*)> listener);
+    // Pictures an earlier run left unsaved, put back into the portrait open now (the same set and
+    // CG number) as one change: unsaved again, and a save still sees what another program wrote
+    // since they were read.
+    void recover(const UnsavedWork& work);
     // The slot as the game will show it after a save: through the save's own encoder where the
     // entry is block-compressed, the S corners white. Nothing is written. The display picture
     // for a slot the save leaves alone (unchanged) and where the entry could not be read.
@@ -100,6 +125,12 @@ public:
     // The user wants the editor's pictures over the other program's: the next save expects what
     // those entries hold now, so that a third program's write in between is still caught.
     void overwriteChanged(const SaveResult& refused);
+    // The user keeps the other program's pictures instead: the sizes it changed show the library
+    // again, as a change that can be undone (also after the save of the rest that follows). The
+    // sizes kept.
+    std::vector<int> keepLibrary(const SaveResult& refused);
+    // The sizes a save would write now.
+    std::vector<int> changedSlots() const;
 
     // Puts the portrait of before its first save back. Nothing to restore before a portrait is
     // open; after the run, none when it was never changed.
@@ -122,6 +153,10 @@ private:
     // What a slot was filled with from the library: the slot is unchanged from here on.
     void fillSlot(int slot, const QImage& picture, const std::optional<library::EntryFingerprint>& fingerprint,
                   std::optional<library::PayloadKind> kind);
+    SlotsState state() const;
+    void show(const SlotsState& state);
+    // Tells the listener when the unsaved work is not what it was told last.
+    void workChanged();
 
     Edition edition_;
     const config::PathSet& paths_;
@@ -131,6 +166,16 @@ private:
     std::array<bool, kSlotCount> changed_{};
     std::array<std::optional<library::EntryFingerprint>, kSlotCount> fingerprints_;  // of each entry read
     std::array<std::optional<library::PayloadKind>, kSlotCount> kinds_;  // of each entry read
+    EditHistory history_;
+    // A "否" to overwriting, until the save of the rest ends: its change goes into the history
+    // that save starts, from the state before it.
+    struct Kept {
+        SlotChange change;
+        SlotsState before;
+    };
+    std::optional<Kept> kept_;
+    std::function<void(const UnsavedWork*)> unsavedListener_;
+    std::optional<UnsavedWork> told_;  // what the listener was told last
     std::optional<int> cg_;
     LibrarySet set_ = LibrarySet::Main;
     QString name_;

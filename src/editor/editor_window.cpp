@@ -1,26 +1,32 @@
 #include "editor/editor_window.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <utility>
 
 #include "platform/widgets/captions.h"
+#include "editor/editor_page.h"
 #include "editor/slot_import.h"
 #include "editor/picture_difference.h"
 #include "editor/slot_view.h"
 #include "editor/zoom_window.h"
 #include "picture/artwork.h"
+#include "picture/picture_io.h"
 #include "editor/locked_task.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/controls.h"
@@ -53,6 +59,26 @@ constexpr QRect kZoomPlace{512, 88, 113, 28};
 constexpr QRect kPreviewPlace{512, 120, 113, 33};
 constexpr int kPsnrLeft = 376, kPsnrTop = 88, kPsnrWidth = 130, kPsnrHeight = 16;
 constexpr char16_t kSizeLetters[] = u"LMS";
+// Undo and redo in the free room under the M slot, in the row of the colour button.
+constexpr QRect kUndoPlace{264, 160, 113, 33};
+constexpr QRect kRedoPlace{384, 160, 113, 33};
+constexpr char16_t kWritten[] = u"写入完成";
+constexpr char16_t kPlainSaveQuestion[] = u"确定要保存或更新有头像吗？";
+
+// "L、M" for slots 0 and 1.
+QString SlotLetters(const std::vector<int>& sizes)
+{
+    QStringList letters;
+    for (int slot : sizes) letters << QString(QChar(kSizeLetters[slot]));
+    return letters.join(u'、');
+}
+
+// What a "否" to overwriting did: the sizes kept, and what was written of the rest.
+QString KeptText(const std::vector<int>& kept)
+{
+    return u"另一个程序写入的 "_s + SlotLetters(kept) +
+           u" 保留在头像库中，编辑器中也换成了它（Ctrl+Z 可以取回编辑器中原来的图片）。"_s;
+}
 
 QLabel* Lamp(QWidget* strip, int i, bool green, QPoint at)
 {
@@ -87,13 +113,15 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     // The "*" of unsaved work shows where the placeholder stands.
     setWindowTitle(u"头像编辑[*]"_s);
     setMouseTracking(true);
-    // The controls stand at their described places on a page the window centres when it grows.
-    QWidget* page = platform::MakeDescribedPage(this, {631, 340});
+    // The controls stand at their described places on a page the window centres; when the window
+    // grows, the slots grow with it and the other controls move aside.
+    auto* page = new EditorPage(this, {631, 340});
 
     for (int i = 0; i < kSlotCount; ++i) {
         slotViews_[i] = MakeControl<SlotView>(page, ControlName(u"PicTmp", i), kSlotPlaces[i]);
         connect(slotViews_[i], &SlotView::fileWanted, this, [this, i] { chooseAndImport(i); });
-        connect(slotViews_[i], &SlotView::fileDropped, this, [this, i](const QString& path) { importInto(i, path); });
+        connect(slotViews_[i], &SlotView::fileDropped, this,
+                [this, i](const QString& path) { importInto(i, path, ChangeKind::Drop); });
         connect(slotViews_[i], &SlotView::zoomWanted, this, [this, i] { zoomSlot(i); });
     }
 
@@ -142,6 +170,26 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     connect(exitButton_, &QPushButton::clicked, this, &EditorWindow::leave);
     platform::ClickOnEscape(exitButton_);
 
+    // Undo and redo, each with a menu of its steps by name.
+    const auto stepButton = [&](const QString& name, QRect place, const QString& caption, bool undone) {
+        auto* button = MakeControl<QToolButton>(page, name, place);
+        button->setText(caption);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        auto* menu = new QMenu(button);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, undone] { fillStepMenu(menu, undone); });
+        button->setMenu(menu);
+        return button;
+    };
+    undoButton_ = stepButton(u"Cmd_Undo"_s, kUndoPlace, u"撤销"_s, false);
+    redoButton_ = stepButton(u"Cmd_Redo"_s, kRedoPlace, u"重做"_s, true);
+    connect(undoButton_, &QToolButton::clicked, this, &EditorWindow::undo);
+    connect(redoButton_, &QToolButton::clicked, this, &EditorWindow::redo);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this, this, &EditorWindow::undo);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this, this, &EditorWindow::redo);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this, this, &EditorWindow::redo);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this, this, &EditorWindow::copySlot);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this, this, &EditorWindow::paste);
+
     statusStrip_ = MakeControl<QFrame>(page, u"Frame1"_s, kStatusStripPlace);
     statusStrip_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     lamps_ = {Lamp(statusStrip_, 0, true, {8, 8}), Lamp(statusStrip_, 1, false, {8, 8}),
@@ -163,6 +211,19 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     connect(task_, &LockedTask::waiting, this,
             [this] { waiting_->begin(inScript(QString::fromUtf16(kWaitingText)), inScript(u"取消"_s)); });
     connect(waiting_, &platform::WaitingStrip::cancelRequested, task_, &LockedTask::cancel);
+
+    page->setSlots(slotViews_);
+    for (QWidget* control : {static_cast<QWidget*>(hint_), static_cast<QWidget*>(zoomButton_), static_cast<QWidget*>(previewButton_)})
+        page->follow(control, kRightOfSlots);
+    for (QWidget* control : std::initializer_list<QWidget*>{colourButton_, exportButton_, restoreButton_, saveButton_, exitButton_})
+        page->follow(control, kRightOfL);
+    for (QWidget* control : std::initializer_list<QWidget*>{targetLabel_, nameBox_, cgBox_}) page->follow(control, kBesideL);
+    for (QLabel* label : psnrLabels_) page->follow(label, kUnderS);
+    page->follow(browseButton_, kBelowSlots);
+    page->follow(statusStrip_, kAcrossBelowSlots);
+    page->follow(waiting_, kAcrossBelowSlots);
+    // Inside the strip, the added library's lamps and text keep to its right end.
+    for (QWidget* control : std::initializer_list<QWidget*>{lamps_[2], lamps_[3], addedStatus_}) page->follow(control, kRightOfSlots);
     showPortrait();
 }
 
@@ -173,16 +234,34 @@ QString EditorWindow::inScript(const QString& simplified) const
 
 bool EditorWindow::busy() const { return task_->running(); }
 
+void EditorWindow::endWork()
+{
+    ending_ = true;
+    pendingSettle_.reset();
+    task_->cancel();
+}
+
 template <typename T>
 void EditorWindow::runLocked(std::function<T(const library::LockWait&)> work, std::function<void(T)> done)
 {
+    if (ending_) return;
     // Nothing else starts while the work waits or runs; the waiting strip's cancel stays.
     setActionsEnabled(false);
     task_->start<T>(std::move(work), [this, done = std::move(done)](T result) {
         waiting_->end();
         setActionsEnabled(true);  // a next step of done's takes them again
         done(std::move(result));
+        afterTask();
     });
+}
+
+void EditorWindow::afterTask()
+{
+    if (busy() || ending_) return;
+    if (std::exchange(reloadPending_, false)) libraryChanged();
+    // What the user asked for meanwhile (退出, another portrait) is carried out now, with the
+    // usual question where work is still unsaved.
+    if (auto settle = std::exchange(pendingSettle_, std::nullopt)) SettleUnsavedWork(settle->next, std::move(settle->proceed));
 }
 
 void EditorWindow::setActionsEnabled(bool on)
@@ -191,6 +270,107 @@ void EditorWindow::setActionsEnabled(bool on)
                                                           exportButton_, browseButton_, restoreButton_, saveButton_,
                                                           exitButton_})
         control->setEnabled(on);
+    showHistory();
+}
+
+void EditorWindow::showHistory()
+{
+    const EditHistory& history = model_.history();
+    const bool free = !busy();
+    undoButton_->setEnabled(free && history.canUndo());
+    redoButton_->setEnabled(free && history.canRedo());
+    const auto tip = [this](const QString& action, const QString& step, const QString& keys) {
+        return inScript(step.isEmpty() ? action : action + u' ' + step) + u" ("_s + keys + u')';
+    };
+    const std::size_t done = history.done();
+    undoButton_->setToolTip(tip(u"撤销"_s, done > 0 ? ChangeName(history.changes()[done - 1]) : QString(), u"Ctrl+Z"_s));
+    redoButton_->setToolTip(tip(u"重做"_s, done < history.changes().size() ? ChangeName(history.changes()[done]) : QString(),
+                                u"Ctrl+Shift+Z, Ctrl+Y"_s));
+}
+
+void EditorWindow::fillStepMenu(QMenu* menu, bool undone)
+{
+    menu->clear();
+    const EditHistory& history = model_.history();
+    const std::vector<SlotChange>& changes = history.changes();
+    // Undo lists the steps done, the last first; choosing one undoes it and every later one.
+    // Redo lists the steps undone in their order; choosing one redoes up to it.
+    if (!undone)
+        for (std::size_t i = history.done(); i-- > 0;)
+            menu->addAction(inScript(ChangeName(changes[i])), this, [this, i] { goToStep(i); });
+    else
+        for (std::size_t i = history.done(); i < changes.size(); ++i)
+            menu->addAction(inScript(ChangeName(changes[i])), this, [this, i] { goToStep(i + 1); });
+}
+
+void EditorWindow::undo()
+{
+    if (busy() || !model_.history().canUndo()) return;
+    model_.undo();
+    showSlots();
+}
+
+void EditorWindow::redo()
+{
+    if (busy() || !model_.history().canRedo()) return;
+    model_.redo();
+    showSlots();
+}
+
+void EditorWindow::goToStep(std::size_t done)
+{
+    if (busy()) return;
+    model_.goTo(done);
+    showSlots();
+}
+
+std::optional<int> EditorWindow::focusedSlot() const
+{
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slotViews_[i]->hasFocus()) return i;
+    return std::nullopt;
+}
+
+void EditorWindow::copySlot()
+{
+    const auto slot = focusedSlot();
+    if (!slot) return;
+    QGuiApplication::clipboard()->setImage(slotViews_[*slot]->picture());
+}
+
+void EditorWindow::paste()
+{
+    if (busy() || !model_.cg()) return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QImage picture;
+    if (data && data->hasImage()) {
+        picture = qvariant_cast<QImage>(data->imageData());
+    } else if (data && data->hasUrls() && data->urls().size() == 1 && data->urls().front().isLocalFile()) {
+        // A picture file copied in a file manager comes as its name.
+        Result<QImage> loaded = picture::LoadPicture(data->urls().front().toLocalFile());
+        if (!loaded) return ShowError(this, QString(), loaded.error().message);
+        picture = *loaded;
+    }
+    if (picture.isNull()) {
+        Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"剪贴板中没有图片。"_s});
+        return;
+    }
+    if (const std::optional<int> slot = PasteSlot(picture.size(), focusedSlot())) {
+        std::array<std::optional<QImage>, kSlotCount> pictures;
+        pictures[*slot] = picture;
+        model_.change({ChangeKind::Paste, {*slot}}, pictures);
+        showSlots();
+        return;
+    }
+    if (!tools_.cutPicture) return;
+    const Status opened = tools_.cutPicture(picture, *this);
+    if (opened) return;
+    if (opened.error().tag == "imaging-start") {
+        host_.endProgram();
+        return;
+    }
+    QWidget* cutting = tools_.cuttingWindow ? tools_.cuttingWindow() : nullptr;
+    ShowError(cutting ? cutting : this, QString(), opened.error().message);
 }
 
 void EditorWindow::OpenPortrait(const portraits::OpenedPortrait& portrait)
@@ -209,6 +389,7 @@ void EditorWindow::showPortrait()
 void EditorWindow::showSlots()
 {
     const bool preview = previewShown();
+    showHistory();
     for (int i = 0; i < kSlotCount; ++i) {
         const QImage& imported = model_.slotPictures().display(i);
         const QImage shown = preview || zoom_->isVisible() ? model_.shownAfterSave(i) : QImage();
@@ -259,13 +440,35 @@ void EditorWindow::SetSlotPicture(int slot, const QImage& picture)
     showSlots();
 }
 
+void EditorWindow::SetSlotPictures(const std::array<std::optional<QImage>, kSlotCount>& pictures, ChangeKind kind)
+{
+    std::vector<int> sizes;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (pictures[i]) sizes.push_back(i);
+    // A change of all three is the portrait's: its name needs no sizes.
+    if (sizes.size() == static_cast<std::size_t>(kSlotCount)) sizes.clear();
+    model_.change({kind, sizes}, pictures);
+    showSlots();
+}
+
+void EditorWindow::recover(const UnsavedWork& work)
+{
+    model_.recover(work);
+    showSlots();
+}
+
 void EditorWindow::SettleUnsavedWork(std::optional<portraits::PortraitId> next, std::function<void()> proceed)
 {
-    if (busy()) return;
+    if (busy()) {
+        // Not thrown away: carried out once the write has ended.
+        pendingSettle_ = Settle{next, std::move(proceed)};
+        return;
+    }
     if (!model_.modified() || (next && model_.holds(next->set, next->cg))) return proceed();
     const platform::MessageAnswer answer = Dialogs().ShowMessage(
         this, {MessageIcon::Warning, u"提示"_s, QString::fromUtf16(kUnsavedQuestion), platform::MessageButtons::SaveDiscardCancel});
-    if (answer == platform::MessageAnswer::Save) return saveThen(std::move(proceed));
+    // 保存 is the confirmation of the save: it is not asked a second time.
+    if (answer == platform::MessageAnswer::Save) return saveThen(std::move(proceed), true);
     if (answer != platform::MessageAnswer::Discard) return;
     // What was not saved is gone: the slots show the library, so nothing stale can come back.
     model_.discard();
@@ -280,9 +483,9 @@ void EditorWindow::chooseAndImport(int slot)
     importInto(slot, path);
 }
 
-void EditorWindow::importInto(int slot, const QString& path)
+void EditorWindow::importInto(int slot, const QString& path, ChangeKind kind)
 {
-    if (Status s = model_.importPicture(slot, path); !s) return ShowError(this, QString(), s.error().message);
+    if (Status s = model_.importPicture(slot, path, kind); !s) return ShowError(this, QString(), s.error().message);
     showSlots();
 }
 
@@ -320,48 +523,106 @@ void EditorWindow::openColourWindow()
 
 void EditorWindow::save() { saveThen({}); }
 
-void EditorWindow::saveThen(std::function<void()> then)
+void EditorWindow::saveThen(std::function<void()> then, bool confirmed)
 {
     if (busy()) return;
     // The question names the portraits that share the entries: reading them may wait as well.
-    runLocked<Result<QString>>(model_.saveQuestionWork(), [this, then = std::move(then)](Result<QString> question) {
+    runLocked<Result<QString>>(model_.saveQuestionWork(), [this, then = std::move(then), confirmed](Result<QString> question) {
         if (!question) {
             if (question.error().tag != "lock-cancelled") ShowError(this, u"提示"_s, question.error().message);
             return;
         }
-        if (!AskYes(this, MessageIcon::None, u"保存提示"_s, *question)) return;
-        write(then);
+        if (!AskSave(*question, confirmed)) return;
+        write(then, QString::fromUtf16(kWritten));
     });
 }
 
-void EditorWindow::write(std::function<void()> then)
+bool EditorWindow::AskSave(const QString& question, bool confirmed)
+{
+    if (!confirmed) return AskYes(this, MessageIcon::None, u"保存提示"_s, question);
+    // 保存 on the question about unsaved work confirmed the save. That other portraits share the
+    // entries is news, though: that alone is asked.
+    const QString plain = QString::fromUtf16(kPlainSaveQuestion) + u"\n\n"_s;
+    if (!question.startsWith(plain)) return true;
+    return AskYes(this, MessageIcon::None, u"保存提示"_s, question.mid(plain.size()) + u"\n\n仍然保存吗？"_s);
+}
+
+void EditorWindow::write(std::function<void()> then, const QString& doneText)
 {
     auto job = model_.prepareSave(host_.saveTarget());
     if (!job) return ShowError(this, u"提示"_s, job.error().message);
     runLocked<SaveResult>([job = std::move(*job)](const library::LockWait& wait) { return RunSave(job, wait); },
-                          [this, then = std::move(then)](SaveResult written) { afterWrite(written, then); });
+                          [this, then = std::move(then), doneText](SaveResult written) { afterWrite(written, then, doneText); });
 }
 
-void EditorWindow::afterWrite(const SaveResult& written, std::function<void()> then)
+void EditorWindow::afterWrite(const SaveResult& written, std::function<void()> then, const QString& doneText)
 {
     const Status saved = model_.finishSave(written);
     showSlots();
     if (saved) {
         host_.portraitSaved();
-        Dialogs().ShowMessage(this, {MessageIcon::None, QString(), u"写入完成"_s});
+        Dialogs().ShowMessage(this, {MessageIcon::None, QString(), doneText});
         if (then) then();
         return;
     }
     if (saved.error().tag == "lock-cancelled") return;
     if (saved.error().tag != "entry-changed") return ShowError(this, u"提示"_s, saved.error().message);
     // Another program wrote a size the user changed, after the editor read it.
-    if (AskYes(this, MessageIcon::Warning, u"保存提示"_s, EditorModel::OverwriteQuestion(written))) {
+    const bool overwrite = AskYes(this, MessageIcon::Warning, u"保存提示"_s, EditorModel::OverwriteQuestion(written));
+    // A program told to end while it asked takes neither answer: the work stays as it is.
+    if (ending_) return;
+    if (overwrite) {
         model_.overwriteChanged(written);
-        return write(std::move(then));
+        return write(std::move(then), doneText);
     }
-    // The library's pictures where the user changed nothing; the user's own stay, unsaved.
-    model_.reloadUntouched();
+    // The editor stays, whatever was to follow the save: the user reads what happened and may
+    // step back.
+    keepLibraryThenWrite(written);
+}
+
+void EditorWindow::keepLibraryThenWrite(const SaveResult& refused)
+{
+    // The user's pictures of those sizes give way to the other program's (Ctrl+Z brings them back).
+    const QString kept = KeptText(model_.keepLibrary(refused));
     showSlots();
+    const std::vector<int> rest = model_.changedSlots();
+    if (rest.empty()) {
+        Dialogs().ShowMessage(this, {MessageIcon::Information, u"提示"_s, u"没有写入任何图片。"_s + kept});
+        return;
+    }
+    write({}, u"写入完成："_s + SlotLetters(rest) + u"。"_s + kept);
+}
+
+bool EditorWindow::settleForSessionEnd(bool canAsk)
+{
+    // A write under way, or nobody to ask: the recovery file holds the unsaved work.
+    if (busy() || !model_.modified() || !canAsk) return true;
+    const platform::MessageAnswer answer = Dialogs().ShowMessage(
+        this, {MessageIcon::Warning, u"提示"_s, QString::fromUtf16(kUnsavedQuestion), platform::MessageButtons::SaveDiscardCancel});
+    if (answer == platform::MessageAnswer::Discard) {
+        model_.discard();
+        showSlots();
+        return true;
+    }
+    if (answer != platform::MessageAnswer::Save) return false;
+    // The session waits for this answer: the save runs here, at once.
+    const Result<QString> question = model_.saveQuestionWork()({});
+    if (!question) {
+        ShowError(this, u"提示"_s, question.error().message);
+        return false;
+    }
+    if (!AskSave(*question, true)) return false;
+    const Status saved = model_.save(host_.saveTarget());
+    showSlots();
+    if (!saved) {
+        // Nothing is lost: the work stays in the editor and in its recovery file.
+        ShowError(this, u"提示"_s,
+                  saved.error().tag == "entry-changed" ? u"另一个程序在打开之后修改了这个头像，没有保存。"_s.toStdString()
+                                                       : saved.error().message);
+        return false;
+    }
+    host_.portraitSaved();
+    return true;
 }
 
 void EditorWindow::restoreOriginal()
@@ -415,7 +676,10 @@ void EditorWindow::hideEditor()
 
 void EditorWindow::libraryChanged()
 {
-    if (busy()) return;
+    if (busy()) {
+        reloadPending_ = true;
+        return;
+    }
     model_.reloadUntouched();
     showSlots();
 }

@@ -22,8 +22,10 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
+class QToolButton;
 
 namespace kao::platform {
 class WaitingStrip;
@@ -54,6 +56,8 @@ public:
 struct EditorTools {
     std::function<void(SlotTarget&, QWidget* editor)> colour;
     std::function<Status(const QString& path, SlotTarget&)> cut;
+    // The same for a picture that is no file (pasted).
+    std::function<Status(const QImage& picture, SlotTarget&)> cutPicture;
     // The open cutting window, or nullptr: a box about its picture belongs to it.
     std::function<QWidget*()> cuttingWindow;
     // Gives back the imaging service the window took when it was made; the exit button calls it.
@@ -77,9 +81,10 @@ public:
     // SlotTarget
     const SlotPictures& slotPictures() const override { return model_.slotPictures(); }
     void SetSlotPicture(int slot, const QImage& picture) override;
+    void SetSlotPictures(const std::array<std::optional<QImage>, kSlotCount>& pictures, ChangeKind kind) override;
 
     // The user's actions, one call each.
-    void importInto(int slot, const QString& path);
+    void importInto(int slot, const QString& path, ChangeKind kind = ChangeKind::Import);
     void chooseAndImport(int slot);
     void browsePicture();
     void save();
@@ -87,6 +92,23 @@ public:
     void restoreOriginal();
     void exportBackup();
     void openColourWindow();
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y, and the steps of the buttons' menus.
+    void undo();
+    void redo();
+    void goToStep(std::size_t done);
+    // Ctrl+C: the focused slot's picture as it is shown, to the system's clipboard.
+    void copySlot();
+    // Ctrl+V: a picture of the focused slot's size goes into it; any other picture opens in the
+    // cutting window.
+    void paste();
+    // The slot with the keyboard focus, if one has it.
+    std::optional<int> focusedSlot() const;
+    // Pictures an earlier run left unsaved, into the portrait open now.
+    void recover(const UnsavedWork& work);
+    // The session ends (a logout): asks about unsaved work where the user can be asked, as the
+    // exit button does. False when the user wants the session to go on (cancel, or a save that
+    // failed); where nobody can be asked, the recovery file keeps the work and the session ends.
+    bool settleForSessionEnd(bool canAsk);
     // Each slot as the game will show it after a save, with its difference to the imported
     // picture; off, the imported pictures again.
     void setPreviewShown(bool on);
@@ -101,6 +123,9 @@ public:
     void libraryChanged();
     // A save or a restore is writing (or waiting to).
     bool busy() const;
+    // The program is told to end from outside: a write still waiting for its lock gives up,
+    // and nothing new is written or changed in answer to a question open now.
+    void endWork();
 
     // The name box follows the script, from the window's making on.
     void setScript(text::Script script);
@@ -128,6 +153,8 @@ public:
     QLabel* mainStatus() const { return mainStatus_; }
     QLabel* addedStatus() const { return addedStatus_; }
     platform::WaitingStrip* waitingStrip() const { return waiting_; }
+    QToolButton* undoButton() const { return undoButton_; }
+    QToolButton* redoButton() const { return redoButton_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -139,10 +166,20 @@ private:
     void showSlots();
     void showPortrait();
     void showStatus();
-    // The save's question, then the write; then runs after a successful write.
-    void saveThen(std::function<void()> then);
-    void write(std::function<void()> then);
-    void afterWrite(const SaveResult& written, std::function<void()> then);
+    // The save's question, then the write; then runs after a successful write. A save the user
+    // confirmed already (保存 on the question about unsaved work) asks only where it would
+    // change other portraits as well.
+    void saveThen(std::function<void()> then, bool confirmed = false);
+    // The question before a save, as the question work gave it: all of it, or for a save the
+    // user confirmed already only the portraits that share its entries (true at once without).
+    bool AskSave(const QString& question, bool confirmed);
+    // doneText: what the user is told once written.
+    void write(std::function<void()> then, const QString& doneText);
+    void afterWrite(const SaveResult& written, std::function<void()> then, const QString& doneText);
+    // "否" to overwriting another program's pictures: those are kept, the rest is written.
+    void keepLibraryThenWrite(const SaveResult& refused);
+    // What waited for the write to end: the last request to settle the unsaved work, a reload.
+    void afterTask();
     // Work that may wait for another program's lock, off the window's thread.
     template <typename T>
     void runLocked(std::function<T(const library::LockWait&)> work, std::function<void(T)> done);
@@ -150,6 +187,9 @@ private:
     // Leaves without asking.
     void hideEditor();
     QString inScript(const QString& simplified) const;
+    // The undo and redo buttons, their tips and menus, from the history.
+    void showHistory();
+    void fillStepMenu(QMenu* menu, bool undone);
     // The zoom window's title: the slot it shows, in the script shown.
     void titleZoom();
 
@@ -183,6 +223,17 @@ private:
     std::optional<LibraryPresence> presence_;  // nothing before the first tick
     LockedTask* task_;
     platform::WaitingStrip* waiting_;
+    QToolButton* undoButton_;
+    QToolButton* redoButton_;
+    // A request to settle the unsaved work that came while a write waited or ran: the last one
+    // is carried out once it ends.
+    struct Settle {
+        std::optional<portraits::PortraitId> next;
+        std::function<void()> proceed;
+    };
+    std::optional<Settle> pendingSettle_;
+    bool reloadPending_ = false;  // the library changed while a write waited or ran
+    bool ending_ = false;
 };
 
 }  // namespace kao::editor

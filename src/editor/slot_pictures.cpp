@@ -10,6 +10,14 @@ QSize SlotSize(int slot)
     return kSizes[slot];
 }
 
+std::optional<int> PasteSlot(QSize picture, std::optional<int> focused)
+{
+    if (focused) return picture == SlotSize(*focused) ? focused : std::nullopt;
+    for (int i = 0; i < kSlotCount; ++i)
+        if (picture == SlotSize(i)) return i;
+    return std::nullopt;
+}
+
 SlotPictures::SlotPictures()
 {
     for (int i = 0; i < kSlotCount; ++i) SetSlotPicture(i, QImage());

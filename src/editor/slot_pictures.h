@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <array>
+#include <optional>
 
 namespace kao::editor {
 
@@ -14,6 +15,10 @@ inline constexpr int kSlotCount = 3;
 
 // 240 x 240, 96 x 120, 60 x 60.
 QSize SlotSize(int slot);
+
+// The slot a pasted picture goes into as it is: the focused slot when the picture has its size;
+// without a focused slot, the slot of the picture's size. Nothing: the picture is to be cut.
+std::optional<int> PasteSlot(QSize picture, std::optional<int> focused);
 
 class SlotPictures {
 public:

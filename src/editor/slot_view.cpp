@@ -11,6 +11,7 @@ namespace kao::editor {
 namespace {
 
 constexpr int kFocusFrameWidth = 2;
+constexpr int kBorder = 1;
 
 }  // namespace
 
@@ -25,6 +26,18 @@ SlotView::SlotView(QWidget* parent) : QFrame(parent)
 void SlotView::setPicture(const QImage& picture)
 {
     picture_ = picture;
+    drawnDpr_ = 0;
+    update();
+}
+
+void SlotView::setDisplayScale(picture::DisplayScale scale)
+{
+    if (scale.scale == scale_.scale && scale.smooth == scale_.smooth) return;
+    scale_ = scale;
+    drawnDpr_ = 0;
+    // The slot's picture size: inside the border of its described place.
+    if (inside_.isEmpty()) inside_ = size() - QSize(2 * kBorder, 2 * kBorder);
+    setFixedSize(qRound(inside_.width() * scale.scale) + 2 * kBorder, qRound(inside_.height() * scale.scale) + 2 * kBorder);
     update();
 }
 
@@ -32,7 +45,15 @@ void SlotView::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter p(this);
-    p.drawImage(1, 1, picture_);
+    const qreal dpr = devicePixelRatioF();
+    if (drawnDpr_ != dpr) {
+        drawnDpr_ = dpr;
+        // The border stays one logical pixel; the picture fills the device pixels inside it.
+        const QRect device = picture::DeviceRect(QRect(QPoint(), picture_.size()), scale_.scale, dpr);
+        drawn_ = picture::Resampled(picture_, device.size(), scale_.smooth);
+        drawn_.setDevicePixelRatio(dpr);
+    }
+    p.drawImage(QPointF(kBorder, kBorder), drawn_);
     if (!hasFocus()) return;
     // In the style's focus colour, over the border and the picture's outermost pixels: the
     // picture fills the whole inside. Only the view is drawn over, never the slot's picture.

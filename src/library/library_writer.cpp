@@ -97,11 +97,12 @@ void Encode(const EncodeJob& job, std::vector<JournalRecord>& changes)
 // Encodes on every core: a portrait's three sizes side by side, so that a save takes about as
 // long as its L alone, and a batch's portraits a few at a time (each grid lives only while it
 // is encoded).
-void EncodeAll(const std::vector<EncodeJob>& jobs, std::vector<JournalRecord>& changes)
+// Encodes every job, unless stop is set meanwhile: then the jobs left are not begun.
+void EncodeAll(const std::vector<EncodeJob>& jobs, std::vector<JournalRecord>& changes, const std::atomic<bool>* stop)
 {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t k = next++; k < jobs.size(); k = next++) Encode(jobs[k], changes);
+        for (std::size_t k = next++; k < jobs.size() && !(stop && *stop); k = next++) Encode(jobs[k], changes);
     };
     const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
     std::vector<std::thread> threads;
@@ -226,6 +227,8 @@ Checked CheckAll(const SetPaths& paths, const std::vector<PortraitWrite>& writes
     }
     return c;
 }
+
+Error Cancelled() { return MakeError("cancelled", "已取消，什么都没有写入"); }
 
 Error Combine(const std::vector<Error>& errors)
 {
@@ -356,11 +359,13 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
     std::vector<JournalRecord> changes;
     std::vector<EncodeJob> encodes;
     PendingOriginals originals(SetOriginalsFolder(paths_));
+    const auto stopped = [this] { return options_.stop && *options_.stop; };
     for (int s = 0; s < 3; ++s) {
         Target& t = *c.targets[s];
         const auto size = static_cast<PortraitSize>(s);
         std::vector<int> sized;
         for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (stopped()) return Cancelled();
             if (!c.regions[s][i] || c.repeats[s][i]) continue;
             const WriteRegion& region = *c.regions[s][i];
             const Picture& picture = *writes[i].pictures[s];
@@ -398,7 +403,8 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
         }
         AddSizeElements(changes, paths_[s], t.structure(), std::move(sized), kPortraitDims[s]);
     }
-    EncodeAll(encodes, changes);
+    EncodeAll(encodes, changes, options_.stop);
+    if (stopped()) return Cancelled();
     if (before) {
         const PlannedWrite planned({&c.targets[0]->file, &c.targets[1]->file, &c.targets[2]->file},
                                    {&c.targets[0]->tables(), &c.targets[1]->tables(), &c.targets[2]->tables()}, changes);
@@ -406,6 +412,8 @@ Status SetWriter::write(const std::vector<PortraitWrite>& writes, std::vector<Ch
     }
     for (auto& t : c.targets) t->file.close();
     if (changes.empty()) return Ok();
+    // The last moment a stop leaves nothing: from the journal on, the write goes to its end.
+    if (stopped()) return Cancelled();
     if (auto written = WriteJournaled(changes, SetJournalPath(paths_), JournaledFor(paths_, options_)); !written) return written;
     originals.commit();
     return Ok();

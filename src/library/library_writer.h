@@ -29,6 +29,7 @@
 // says which other CGs a write changes.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ struct WriteOptions : AccessOptions {
     bool flush = true;          // fsync the journal and the libraries (off only for measurements)
     // Called after each size's file has been written and flushed (tests stop a save here).
     std::function<void(PortraitSize)> afterSize;
+    // Set from elsewhere (a window's cancel): a write stops while it prepares its bytes, at the
+    // latest before its journal, having written nothing ("cancelled").
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Other CGs that a write (or a restore) of cg changes too, because they share its entry in the

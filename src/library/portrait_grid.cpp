@@ -9,14 +9,22 @@
 
 namespace kao::library {
 
-Status CheckPictureSize(PortraitSize size, const Picture& picture)
+Status CheckPictureSides(PortraitSize size, int64_t width, int64_t height)
 {
     const PortraitDims& d = kPortraitDims[static_cast<int>(size)];
-    if (picture.width != d.width || picture.height != d.height ||
-        picture.pixels.size() != static_cast<std::size_t>(d.width) * d.height * 4)
-        return MakeError("picture-size", std::string(SizeLetter(size)) + " 图片尺寸为 " +
-                                             std::to_string(picture.width) + "×" + std::to_string(picture.height) +
-                                             "，应为 " + std::to_string(d.width) + "×" + std::to_string(d.height));
+    if (width != d.width || height != d.height)
+        return MakeError("picture-size", std::string(SizeLetter(size)) + " 图片尺寸为 " + std::to_string(width) + "×" +
+                                             std::to_string(height) + "，应为 " + std::to_string(d.width) + "×" +
+                                             std::to_string(d.height));
+    return Ok();
+}
+
+Status CheckPictureSize(PortraitSize size, const Picture& picture)
+{
+    if (auto sides = CheckPictureSides(size, picture.width, picture.height); !sides) return sides;
+    const PortraitDims& d = kPortraitDims[static_cast<int>(size)];
+    if (picture.pixels.size() != static_cast<std::size_t>(d.width) * d.height * 4)
+        return MakeError("picture-size", std::string(SizeLetter(size)) + " 图片的像素数据不完整");
     return Ok();
 }
 

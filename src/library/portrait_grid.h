@@ -21,6 +21,8 @@ struct Picture {
 
 // Checks that a picture has the exact size of its portrait size.
 Status CheckPictureSize(PortraitSize size, const Picture& picture);
+// The same check on the sides a picture file declares, before it is decoded.
+Status CheckPictureSides(PortraitSize size, int64_t width, int64_t height);
 
 // The payload grid of one size: T x T, zero-filled, the picture in the top-left corner with
 // fourth byte 255; on S the corner mask is white with fourth byte 0. Row 0 is the portrait's top.

@@ -13,6 +13,8 @@ namespace {
 
 using library::SetPaths;
 
+Error Cancelled() { return MakeError("cancelled", "已取消，什么都没有写入"); }
+
 const char* EditionName(Edition e) { return e == Edition::Base ? "基本版（base）" : "扩展版（pk）"; }
 
 std::string SizesOf(const PortraitPlan& p, SizeStatus status)
@@ -31,8 +33,9 @@ Result<PackRecord> FindApplied(const std::vector<PackRecord>& applied, const std
 }
 
 // The record of an apply before its write: every entry it is about to change, as it is now.
+// step after each portrait; a stop ends it with "cancelled".
 Result<PackRecord> PendingRecord(const SetEntries& entries, const Pack& pack, const std::vector<library::PortraitWrite>& writes,
-                                 uint32_t sequence)
+                                 uint32_t sequence, const std::function<void(std::size_t)>& step, const std::atomic<bool>* stop)
 {
     PackRecord r;
     r.sequence = sequence;
@@ -43,13 +46,17 @@ Result<PackRecord> PendingRecord(const SetEntries& entries, const Pack& pack, co
     r.edition = pack.manifest.edition;
     r.set = pack.manifest.set;
     r.manifest = ManifestText(pack.manifest);
-    for (const library::PortraitWrite& w : writes)
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (stop && *stop) return Cancelled();
+        const library::PortraitWrite& w = writes[i];
         for (int s = 0; s < 3; ++s) {
             if (!w.pictures[static_cast<std::size_t>(s)]) continue;
             auto now = entries.read(w.cg, static_cast<PortraitSize>(s));
             if (!now) return now.error();
             r.items.push_back({w.cg, now->size, now->position, std::move(now->region), std::move(now->sizeElements), {}});
         }
+        step(i + 1);
+    }
     return r;
 }
 
@@ -92,9 +99,12 @@ Result<ApplyReport> ApplyPack(const config::PathSet& paths, const Pack& pack, co
     auto target = PackTarget(paths, pack.manifest, options.edition);
     if (!target) return target.error();
     ApplyReport report;
+    // The steps: the plan, a portrait at a time; the record of what the write replaces, a
+    // portrait at a time; the write.
     const auto portraits = static_cast<int>(pack.manifest.cgs().size());
+    const int total = 2 * portraits + 1;
     const Progress progress = [&](int done, int) {
-        if (options.progress) options.progress(done, portraits + 1);
+        if (options.progress) options.progress(done, total);
     };
     const auto checkAndPlan = [&](const SetEntries& entries, const PackRecords& records) -> Status {
         auto applied = records.applied(entries);
@@ -116,8 +126,11 @@ Result<ApplyReport> ApplyPack(const config::PathSet& paths, const Pack& pack, co
         return report;
     }
 
-    // From here until the record is written the set is ours alone.
-    auto writer = library::SetWriter::Open(*target, options.write);
+    // From here until the record is written the set is ours alone. A stop is heard until the
+    // writer begins its journal.
+    library::WriteOptions writeOptions = options.write;
+    writeOptions.stop = options.stop;
+    auto writer = library::SetWriter::Open(*target, writeOptions);
     if (!writer) return writer.error();
     report.rolledBack = writer->rolledBack();
     auto entries = SetEntries::Open(*target);
@@ -131,9 +144,12 @@ Result<ApplyReport> ApplyPack(const config::PathSet& paths, const Pack& pack, co
         return ConflictError(report.plan);
     const std::vector<library::PortraitWrite> writes = report.plan.writes(options.force);
     if (writes.empty()) return report;
-    if (options.stop && *options.stop) return MakeError("cancelled", "已取消，什么都没有写入");
+    if (options.stop && *options.stop) return Cancelled();
 
-    auto record = PendingRecord(*entries, pack, writes, records.nextSequence());
+    const auto recordStep = [&](std::size_t done) {
+        progress(portraits + static_cast<int>(done * static_cast<std::size_t>(portraits) / writes.size()), total);
+    };
+    auto record = PendingRecord(*entries, pack, writes, records.nextSequence(), recordStep, options.stop);
     if (!record) return record.error();
     // The record goes first, whole, with what the write will leave.
     bool recorded = false;
@@ -150,7 +166,7 @@ Result<ApplyReport> ApplyPack(const config::PathSet& paths, const Pack& pack, co
     // The write stands; the record follows it (or the next holder of the lock finishes it).
     if (auto s = records.commit(record->sequence); !s) return s.error();
     report.written = static_cast<int>(writes.size());
-    progress(portraits + 1, portraits + 1);
+    progress(total, total);
     return report;
 }
 

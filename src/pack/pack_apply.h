@@ -21,9 +21,11 @@ struct ApplyOptions {
     Edition edition = Edition::Expansion;  // the installation's
     bool dryRun = false;
     bool force = false;  // write over conflicts; portraits the set lacks are left out
-    Progress progress;   // over the plan's portraits, then once more for the write
-    // Set from elsewhere (the window's cancel): the apply stops before its write and leaves
-    // nothing.
+    // Of 2n + 1 steps for n portraits: the plan's n, then n while the bytes the write replaces
+    // are recorded, then the write.
+    Progress progress;
+    // Set from elsewhere (the window's cancel): the apply stops at its next portrait, or in the
+    // writer before its journal, and leaves nothing.
     const std::atomic<bool>* stop = nullptr;
     library::WriteOptions write;  // lock wait, legacy journal and originals (the program's own)
     // The plan a user was shown: where the set no longer holds what it found, nothing is written

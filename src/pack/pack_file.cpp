@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "pack/sha256.h"
+#include "pack/zip_error_text.h"
 #include "picture/picture_io.h"
 
 namespace kao::pack {
@@ -43,12 +43,12 @@ Result<QByteArray> ReadEntry(zip_t* z, zip_uint64_t i, const std::string& name, 
     if (st.size > static_cast<zip_uint64_t>(limit))
         return Refused("pack-entry-too-large", name + " 解压后有 " + std::to_string(st.size) + " 字节，超过上限 " + std::to_string(limit));
     std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(z, i, 0));
-    if (!f) return Refused("pack-damaged", "无法打开 " + name + "（" + zip_strerror(z) + "）");
+    if (!f) return Refused("pack-damaged", "无法打开 " + name + "（" + ZipErrorText(zip_get_error(z)) + "）");
     QByteArray out(static_cast<qsizetype>(st.size) + 1, Qt::Uninitialized);
     qint64 got = 0;
     while (got < out.size()) {
         const zip_int64_t n = zip_fread(f.get(), out.data() + got, static_cast<zip_uint64_t>(out.size() - got));
-        if (n < 0) return Refused("pack-damaged", name + " 已损坏（" + zip_file_strerror(f.get()) + "）");
+        if (n < 0) return Refused("pack-damaged", name + " 已损坏（" + ZipErrorText(zip_file_get_error(f.get())) + "）");
         if (n == 0) break;
         got += n;
     }
@@ -74,13 +74,20 @@ bool IsLink(zip_t* z, zip_uint64_t i)
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z, i, 0, &system, &attributes) != 0) return false;
-    const mode_t mode = attributes >> 16;
-    return system == ZIP_OPSYS_UNIX && (S_ISLNK(mode) || S_ISDIR(mode));
+    // The Unix mode as zip keeps it (the same numbers on every system that reads the pack):
+    // its file-type bits say link or folder.
+    const zip_uint32_t type = (attributes >> 16) & 0170000;
+    return system == ZIP_OPSYS_UNIX && (type == 0120000 || type == 0040000);
 }
 
 Result<library::Picture> DecodePng(const QByteArray& png, const std::string& name, PortraitSize size)
 {
     if (!png.startsWith(QByteArray(kPngSignature, 8))) return Refused("pack-picture", name + " 不是 PNG 图片");
+    // The sides from the header first: a small file may declare a huge picture.
+    const std::optional<QSize> declared = picture::PngDeclaredSize(png);
+    if (!declared) return Refused("pack-picture", name + " 不是完整的 PNG 图片（缺少 IHDR 头）");
+    if (auto ok = library::CheckPictureSides(size, declared->width(), declared->height()); !ok)
+        return Refused("pack-picture", name + "：" + ok.error().message);
     auto image = picture::DecodePicture(png, QString::fromStdString(name), "png");
     if (!image) return Refused("pack-picture", name + "：" + image.error().message);
     library::Picture p = picture::PictureFromImage(*image);
@@ -102,12 +109,12 @@ Result<Pack> ReadPack(const QByteArray& bytes, const std::atomic<bool>* stop)
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
-    if (!source) return Refused("pack-damaged", zip_error_strerror(&error));
+    if (!source) return Refused("pack-damaged", ZipErrorText(&error));
     Zip z(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!z) {
         zip_source_free(source);
         const int code = zip_error_code_zip(&error);
-        const std::string why = zip_error_strerror(&error);
+        const std::string why = ZipErrorText(&error);
         zip_error_fini(&error);
         // A zip cut short has lost its directory at the end, but it starts as a zip does.
         if (code == ZIP_ER_NOZIP && !bytes.startsWith(QByteArray("PK\x03\x04", 4)))
@@ -188,15 +195,15 @@ Result<QByteArray> PackBytes(const Manifest& manifest, const std::vector<QByteAr
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!out) return MakeError("pack-unwritable", zip_error_strerror(&error));
+    if (!out) return MakeError("pack-unwritable", "无法生成头像包（" + ZipErrorText(&error) + "）");
     zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
     if (!z) {
         zip_source_free(out);
-        return MakeError("pack-unwritable", zip_error_strerror(&error));
+        return MakeError("pack-unwritable", "无法生成头像包（" + ZipErrorText(&error) + "）");
     }
     zip_source_keep(out);
     const auto fail = [&](const std::string& what) -> Error {
-        const std::string why = zip_strerror(z);
+        const std::string why = ZipErrorText(zip_get_error(z));
         zip_discard(z);
         zip_source_free(out);
         return MakeError("pack-unwritable", "无法生成头像包（" + what + "：" + why + "）");

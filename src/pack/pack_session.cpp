@@ -43,8 +43,11 @@ Status PackSession::preview()
     auto plan = PlanApply(*entries, *pack_);
     if (!plan) return plan.error();
     for (const PortraitPlan& p : plan->portraits) {
-        PreviewRow row{p.cg, {}, p.status(), {}, {}};
-        for (const SizePlan& s : p.sizes) row.sizes += (row.sizes.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1String(SizeLetter(s.size));
+        PreviewRow row{p.cg, {}, p.status(), {}, {}, {}};
+        for (const SizePlan& s : p.sizes) {
+            row.sizes += (row.sizes.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1String(SizeLetter(s.size));
+            row.states.push_back({s.size, s.status});
+        }
         const PackPicture& first = *p.sizes.front().picture;
         if (const auto shown = entries->shown(p.cg, first.size)) row.before = ImageOf(*shown);
         auto now = entries->read(p.cg, first.size);

@@ -19,10 +19,17 @@
 
 namespace kao::pack {
 
+struct SizeState {
+    PortraitSize size = PortraitSize::L;
+    SizeStatus status = SizeStatus::New;
+    bool operator==(const SizeState&) const = default;
+};
+
 struct PreviewRow {
     int cg = 0;
     QString sizes;        // "L M S"
-    SizeStatus status = SizeStatus::New;
+    SizeStatus status = SizeStatus::New;  // the portrait's: its sizes' worst
+    std::vector<SizeState> states;        // each size the pack holds, with its own status
     QImage before;        // what the set shows now (the first size the pack holds)
     QImage after;         // what it will show
 };

@@ -1,12 +1,16 @@
 #include "picture/picture_io.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -238,15 +242,12 @@ Result<QByteArray> ReadPictureFile(const QString& path)
     return bytes;
 }
 
-Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const QByteArray& format)
+namespace {
+
+// Every check that runs before a pixel is decoded, on a reader already set on the bytes; gives
+// the picture's own size.
+Result<QSize> CheckBeforeDecoding(const QByteArray& bytes, const QString& path, QImageReader& reader)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(format.isEmpty());
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kMaxPictureMegabytes);
     const std::optional<BmpHeader> bmp = ReadBmpHeader(bytes);
     if (bmp && !KnownBmpInfoSize(bmp->infoSize))
         return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（BMP 信息头的长度 "_s + QString::number(bmp->infoSize) +
@@ -273,10 +274,68 @@ Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const
                                               u" 位索引色 BMP，却没有调色板：像素数据从第 "_s + QString::number(bmp->dataOffset) +
                                               u" 字节开始，调色板要到第 "_s + QString::number(BmpPaletteEnd(*bmp)) + u" 字节）"_s));
     if (bmp ? !BmpComplete(bytes, *bmp) : !Complete(bytes)) return Truncated(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（"_s + reader.errorString() + u"）"_s));
+    return QSize(static_cast<int>(std::min<qint64>(width, INT_MAX)), static_cast<int>(std::min<qint64>(height, INT_MAX)));
+}
+
+void SetUpReader(QImageReader& reader, const QByteArray& format)
+{
+    reader.setDecideFormatFromContent(format.isEmpty());
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(kMaxPictureMegabytes);
+}
+
+Error Undecodable(const QString& path, const QImageReader& reader)
+{
+    return MakeError("invalid-picture", S(u"无效图片："_s + path + u"（"_s + reader.errorString() + u"）"_s));
+}
+
+}  // namespace
+
+// The gamma that labels a picture as sRGB without saying so, and how near counts.
+constexpr float kConventionalGamma = 2.2f;
+constexpr float kConventionalGammaSlack = 0.02f;
+
+QImage ToSrgb(QImage image)
+{
+    const QColorSpace space = image.colorSpace();
+    // Nothing said, or sRGB said: the pixels are sRGB as they stand, byte for byte. A PNG gamma
+    // of 1/2.2 on sRGB's primaries is how many programs label sRGB pictures, not another space.
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) return image;
+    if (space.primaries() == QColorSpace::Primaries::SRgb && space.transferFunction() == QColorSpace::TransferFunction::Gamma &&
+        std::abs(space.gamma() - kConventionalGamma) < kConventionalGammaSlack)
+        return image;
+    // The conversion works on true-colour pixels; a palette or grey picture is widened first.
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
+}
+
+Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const QByteArray& format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    SetUpReader(reader, format);
+    if (auto checked = CheckBeforeDecoding(bytes, path, reader); !checked) return checked.error();
+    QImage image = reader.read();
+    if (image.isNull()) return Undecodable(path, reader);
+    return ToSrgb(std::move(image));
+}
+
+std::optional<QSize> PngDeclaredSize(const QByteArray& bytes)
+{
+    // The signature, then the first chunk: its length (13), "IHDR", width and height big-endian.
+    constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    constexpr qsizetype kHeaderEnd = 8 + 4 + 4 + 8;
+    if (bytes.size() < kHeaderEnd || !bytes.startsWith(QByteArray(kSignature, 8)) || bytes.mid(12, 4) != "IHDR") return std::nullopt;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto be32 = [p](qsizetype at) { return uint32_t{p[at]} << 24 | uint32_t{p[at + 1]} << 16 | uint32_t{p[at + 2]} << 8 | p[at + 3]; };
+    const uint32_t width = be32(16), height = be32(20);
+    // PNG's own limit on a side: 2^31 - 1.
+    if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
+    return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 Result<QImage> LoadPicture(const QString& path)
@@ -284,6 +343,37 @@ Result<QImage> LoadPicture(const QString& path)
     auto bytes = ReadPictureFile(path);
     if (!bytes) return bytes.error();
     return DecodePicture(*bytes, path);
+}
+
+Result<ScaledPicture> DecodePictureScaled(const QByteArray& bytes, const QString& path, int maxSide)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    SetUpReader(reader, {});
+    auto size = CheckBeforeDecoding(bytes, path, reader);
+    if (!size) return size.error();
+    QImage image;
+    // A reader that cannot say the size before decoding decodes whole and is scaled after.
+    if (size->isValid() && !size->isEmpty() && std::max(size->width(), size->height()) > maxSide) {
+        reader.setScaledSize(size->scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        image = reader.read();
+    } else {
+        image = reader.read();
+        if (!image.isNull() && std::max(image.width(), image.height()) > maxSide)
+            image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (image.isNull()) return Undecodable(path, reader);
+    const QSize full = size->isValid() && !size->isEmpty() ? *size : image.size();
+    return ScaledPicture{ToSrgb(std::move(image)), full};
+}
+
+Result<ScaledPicture> LoadPictureScaled(const QString& path, int maxSide)
+{
+    auto bytes = ReadPictureFile(path);
+    if (!bytes) return bytes.error();
+    return DecodePictureScaled(*bytes, path, maxSide);
 }
 
 QStringList ReadablePictureSuffixes()

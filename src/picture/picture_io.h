@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "common/result.h"
 #include "library/library_reader.h"
 #include "library/portrait_grid.h"
@@ -28,15 +30,35 @@ QImage ImageFromGrid(const library::PixelGrid& grid);
 // without waiting on it. Errors: "file-missing", "file-unreadable", "not-a-file", "file-too-large".
 Result<QByteArray> ReadPictureFile(const QString& path);
 
-// Decodes what ReadPictureFile read (format: empty to tell by content). Refused, naming the
-// file: a file that ends before its picture does ("picture-truncated": a BMP without all the
+// Decodes what ReadPictureFile read (format: empty to tell by content), in sRGB (ToSrgb).
+// Refused, naming the file: a file that ends before its picture does ("picture-truncated": a BMP without all the
 // rows its header promises, a JPEG without its end, a GIF without its trailer), a picture of
 // more than kMaxPictureMegabytes of pixels ("picture-too-large", with its size and the limit),
 // and anything the readers cannot decode ("invalid-picture").
 Result<QImage> DecodePicture(const QByteArray& bytes, const QString& path, const QByteArray& format = {});
 
+// The sides a PNG declares in its header chunk (IHDR), read before anything is decoded, so that a
+// caller can refuse a picture of the wrong size without decoding it; nothing where the bytes do
+// not begin with a PNG signature and its header chunk.
+std::optional<QSize> PngDeclaredSize(const QByteArray& bytes);
+
 // Both: the one way a picture file becomes an image.
 Result<QImage> LoadPicture(const QString& path);
+
+// A picture decoded at most maxSide pixels on its longer side, for looking at it rather than
+// cutting it (a JPEG decodes scaled, at a fraction of the cost), with the size of the picture
+// itself. The same checks and the same colours as DecodePicture.
+struct ScaledPicture {
+    QImage image;
+    QSize fullSize;
+};
+Result<ScaledPicture> DecodePictureScaled(const QByteArray& bytes, const QString& path, int maxSide);
+Result<ScaledPicture> LoadPictureScaled(const QString& path, int maxSide);
+
+// The picture in sRGB, the game's colours: one that says its colours in another space (an
+// embedded colour profile such as Display P3 or Adobe RGB, a PNG gamma without an sRGB chunk) is
+// converted; one that says nothing, or sRGB, is taken as sRGB and left exactly as it is.
+QImage ToSrgb(QImage image);
 
 // The file name suffixes of every format the installed readers decode, lower case ("bmp", "jpg",
 // "png", "tif", ...), for the filters of open-file dialogs.

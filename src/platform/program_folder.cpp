@@ -68,15 +68,25 @@ void TakeEarlierFiles(const QString& executableFolder, const QString& userFolder
     }
 }
 
-}  // namespace
-
-QString ResolveProgramFolder(const QString& home, const QString& executableFolder)
+// The program folder's path alone, and whether it is the per-user one; nothing is made.
+QString ProgramFolderPath(const QString& home, const QString& executableFolder, bool* perUser = nullptr)
 {
+    if (perUser) *perUser = false;
     if (!home.isEmpty()) return QDir::cleanPath(QDir(home).absolutePath());
     // Without an application object no executable is known: the per-user folder, as installed.
     if (!executableFolder.isEmpty() && !IsInstalledLayout(executableFolder))
         return QDir::cleanPath(QFileInfo(executableFolder).absoluteFilePath());
-    const QString folder = UserProgramFolder();
+    if (perUser) *perUser = true;
+    return UserProgramFolder();
+}
+
+}  // namespace
+
+QString ResolveProgramFolder(const QString& home, const QString& executableFolder)
+{
+    bool perUser = false;
+    const QString folder = ProgramFolderPath(home, executableFolder, &perUser);
+    if (!perUser) return folder;
     QDir().mkpath(folder);
     if (!executableFolder.isEmpty()) TakeEarlierFiles(executableFolder, folder);
     return folder;
@@ -105,7 +115,9 @@ QString ProgramFile(const QString& name)
 
 QStringList DataFolders()
 {
-    QStringList folders{ProgramFolder()};
+    // Looking for data makes no folder: a command that only reads (gb2big5, the demo's tables)
+    // leaves the per-user folder alone.
+    QStringList folders{g_programFolder.isEmpty() ? ProgramFolderPath({}, ExecutableFolder()) : g_programFolder};
     const QString exe = ExecutableFolder();
     if (!exe.isEmpty())
         folders << QDir::cleanPath(exe + u'/' + QStringLiteral(KAO_INSTALLED_DATA_REL));

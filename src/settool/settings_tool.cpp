@@ -7,6 +7,8 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -51,9 +53,14 @@ void SettingsTool::Start()
     reread_ = true;
     ED(1);
     rows_[0].path = wjdat_;
-    if (!QFileInfo(SettingsFile()).isFile())
-        dialogs_.ShowMessage(owner_, {platform::MessageIcon::Error, QString(), QString::fromUtf16(kNoSettingsFile),
-                                      platform::MessageButtons::Ok});
+    if (QFileInfo(SettingsFile()).isFile()) return;
+    // "The editor's folder" is where Set.ini belongs only where the programs keep their files
+    // beside themselves; else the folder is named.
+    QString text = QString::fromUtf16(kNoSettingsFile);
+    const QString executableFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (QFileInfo(programFolder_).canonicalFilePath() != QFileInfo(executableFolder).canonicalFilePath())
+        text += u'\n' + QString::fromUtf16(kSettingsFolderLine) + QDir::toNativeSeparators(programFolder_);
+    dialogs_.ShowMessage(owner_, {platform::MessageIcon::Error, QString(), text, platform::MessageButtons::Ok});
 }
 
 void SettingsTool::ED(int nA)

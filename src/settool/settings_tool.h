@@ -54,6 +54,9 @@ inline constexpr char16_t kEditDataFilter[] = u"EDATA000.13S (EDATA000.13S)";
 inline constexpr char16_t kStatusFound[] = u"文件已找到";
 inline constexpr char16_t kStatusMissing[] = u"文件未找到";
 inline constexpr char16_t kNoSettingsFile[] = u"没有找到SET.INI 文件，请将此文件放在编辑器同一目录!";
+// The line under it where the program folder is not the programs' own (installed programs keep
+// Set.ini in the per-user folder, --home names another): which folder that is.
+inline constexpr char16_t kSettingsFolderLine[] = u"Set.ini 应放在这个文件夹：";
 inline constexpr char16_t kSettingsUnreadable[] = u"无法加载配置文件！";
 inline constexpr char16_t kSaved[] = u"保存完成!";
 // Asked before a save that would write the paths as the window opened (empty) over a Set.ini.

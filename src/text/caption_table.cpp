@@ -25,9 +25,9 @@ constexpr std::array<Caption, 10> kBrowserCaptions{{
     {B, "Cmd_Packs", kNotAnArray, "头像包…"},
 }};
 
-// The restore, preview and zoom buttons and the zoom window are ours; they follow the script like
-// every other editor control, and so does the colour button: one script in every window.
-constexpr std::array<Caption, 12> kEditorCaptions{{
+// The restore, preview, zoom, undo and redo buttons and the zoom window are ours; they follow the
+// script like every other editor control, and so does the colour button: one script in every window.
+constexpr std::array<Caption, 14> kEditorCaptions{{
     {E, "Command5", kNotAnArray, "浏览现有图片"},
     {E, "Label6", kNotAnArray, "双击图框选择固定格式图片大：240X240 中：96X120 小：60X60"},
     {E, "Label5", kNotAnArray, "目标编辑："},
@@ -40,6 +40,8 @@ constexpr std::array<Caption, 12> kEditorCaptions{{
     {E, "Cmd_Zoom", kNotAnArray, "放大查看"},
     {E, "Opt_Imported", kNotAnArray, "导入的图片"},
     {E, "Opt_Shown", kNotAnArray, "游戏中的效果"},
+    {E, "Cmd_Undo", kNotAnArray, "撤销"},
+    {E, "Cmd_Redo", kNotAnArray, "重做"},
 }};
 
 // The windows beside the browser and the editor follow the script too.

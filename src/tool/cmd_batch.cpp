@@ -89,8 +89,11 @@ int CmdImportSet(const Arguments& a, Io& io)
         NoteRollBack(io, opened->rolledBack());
         writer = std::move(*opened);
     }
-    auto plan = PlanImport(target->paths, QString::fromStdString(a.positional[0]), TerminalProgress(io, "import-set"));
+    auto plan = PlanImport(target->paths, QString::fromStdString(a.positional[0]), TerminalProgress(io, "import-set"),
+                           a.has("fit") ? ImportFit::Frame : ImportFit::Exact);
     if (!plan) return Report(io, plan.error());
+
+    for (const auto& [cg, how] : plan->framed) io.out << "frame CG " << cg << ": " << how << '\n';
 
     for (const auto& [cg, reasons] : plan->refused) io.out << "refused CG " << cg << ": " << reasons << '\n';
     const bool blocked = !plan->refused.empty() && !a.has("force-valid");

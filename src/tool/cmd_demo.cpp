@@ -25,6 +25,9 @@ constexpr int kMainCount = 1598;
 constexpr int kAddedCount = 240;
 // From here on the main set is raw: the registered generals of both editions, where users save.
 constexpr int kFirstRawMainCg = 1277;
+// A demo begun and not finished (killed midway) leaves this file: the next demo into the folder
+// finishes it instead of refusing a folder that is not empty.
+constexpr char16_t kUnfinishedMark[] = u".kaotool-demo-unfinished";
 
 const char* const kMainNames[3] = {"KAO_l.V13", "KAO_M.V13", "KAO_s.V13"};
 const char* const kAddedNames[3] = {"EDIT_KAO_l.V13", "EDIT_KAO_M.v13", "EDIT_KAO_s.V13"};
@@ -48,39 +51,62 @@ Status WriteSet(const QString& grp, LibrarySet set)
     return Ok();
 }
 
-}  // namespace
-
-int CmdDemo(const Arguments& a, Io& io)
+// Everything of a demo installation in root, the small files first: a disk that is full says so
+// at once, before thousands of portraits are drawn for nothing.
+Status MakeDemo(const QString& root)
 {
-    const QString root = QFileInfo(QString::fromStdString(a.positional[0])).absoluteFilePath();
-    // A demo written over a real installation would replace its libraries.
-    if (!a.has("overwrite") && QDir(root).exists() && !QDir(root).isEmpty())
-        return Report(io, MakeError("folder-not-empty", "文件夹不是空的（要替换其中的演示文件请加 --overwrite）：" + root.toStdString()));
     const QString game = root + u"/game/"_s;
     const QString grp = game + u"grp"_s;
     const QString editData = root + u"/documents/Zemtra/Velmora13/EDIT/SETDATA/EDATA000.13S"_s;
     if (!QDir().mkpath(grp) || !QDir().mkpath(QFileInfo(editData).path()))
-        return Report(io, MakeError("folder-unwritable", "无法创建文件夹：" + grp.toStdString()));
-
-    // The small files first: a disk that is full says so at once, before thousands of portraits
-    // are drawn for nothing.
+        return MakeError("folder-unwritable", "无法创建文件夹：" + grp.toStdString());
     QByteArray names;
     for (int cg = 0; cg < 1277; ++cg) names += DemoLabel(cg).toUtf8() + '\n';
-    if (auto s = WriteWholeFile(root + u"/names.txt"_s, names); !s) return Report(io, s.error());
-    if (auto s = WriteDemoSettings(root, game, game, editData); !s) return Report(io, s.error());
+    if (auto s = WriteWholeFile(root + u"/names.txt"_s, names); !s) return s;
+    if (auto s = WriteDemoSettings(root, game, game, editData); !s) return s;
     // The game's edit-data file: nothing reads it, the settings tool shows whether it exists.
-    if (auto s = WriteWholeFile(editData, {}); !s) return Report(io, s.error());
+    if (auto s = WriteWholeFile(editData, {}); !s) return s;
     for (const QString& table : {u"GB.DAT"_s, u"BIG5.DAT"_s}) {
         const QString from = platform::FindDataFile(table);
         const QString to = root + u'/' + table;
         if (from.isEmpty() || QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) continue;
         QFile source(from);
-        if (!source.open(QIODevice::ReadOnly)) return Report(io, MakeError("file-unreadable", "无法读取 " + from.toStdString()));
-        if (auto s = WriteWholeFile(to, source.readAll()); !s) return Report(io, s.error());
+        if (!source.open(QIODevice::ReadOnly)) return MakeError("file-unreadable", "无法读取 " + from.toStdString());
+        if (auto s = WriteWholeFile(to, source.readAll()); !s) return s;
     }
     for (LibrarySet set : {LibrarySet::Main, LibrarySet::Added})
-        if (auto s = WriteSet(grp, set); !s) return Report(io, s.error());
-    io.out << "demo=" << root.toStdString() << "\ngame=" << game.toStdString() << '\n';
+        if (auto s = WriteSet(grp, set); !s) return s;
+    return Ok();
+}
+
+}  // namespace
+
+int CmdDemo(const Arguments& a, Io& io)
+{
+    const QString root = QFileInfo(QString::fromStdString(a.positional[0])).absoluteFilePath();
+    const QString mark = root + u'/' + QString::fromUtf16(kUnfinishedMark);
+    const bool existed = QDir(root).exists();
+    const bool empty = !existed || QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const bool unfinished = QFileInfo::exists(mark);
+    // A demo written over a real installation would replace its libraries; one left unfinished
+    // is finished.
+    if (!a.has("overwrite") && !empty && !unfinished)
+        return Report(io, MakeError("folder-not-empty", "文件夹不是空的（要替换其中的演示文件请加 --overwrite）：" + root.toStdString()));
+    // Everything in the folder is this demo's (or an unfinished one's): a failure takes it all
+    // away again, leaving the folder as the user had it.
+    const bool ours = empty || unfinished;
+    Status made = QDir().mkpath(root) && QFile(mark).open(QIODevice::WriteOnly)
+                      ? MakeDemo(root)
+                      : MakeError("folder-unwritable", "无法创建文件夹：" + root.toStdString());
+    if (!made) {
+        if (ours) {
+            QDir(root).removeRecursively();
+            if (existed) QDir().mkpath(root);
+        }
+        return Report(io, made.error());
+    }
+    QFile::remove(mark);
+    io.out << "demo=" << root.toStdString() << "\ngame=" << (root + u"/game/"_s).toStdString() << '\n';
     return kExitOk;
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 
+#include "framing/prepare.h"
 #include "library/library_reader.h"
 #include "picture/picture_io.h"
 #include "platform/native_path.h"
@@ -46,12 +47,16 @@ namespace {
 // silence. Only names are kept.
 struct Candidates {
     std::array<std::string, 3> names;
+    std::string whole;  // with fit: <cg>.<suffix>, for all three sizes
     std::vector<std::string> problems;
 };
 
-Result<std::map<int, Candidates>> FolderPictures(const QString& dir)
+constexpr std::size_t kWhole = 3;
+
+Result<std::map<int, Candidates>> FolderPictures(const QString& dir, ImportFit fit)
 {
-    static const QRegularExpression pattern(u"^(\\d{1,6})_([LMS])\\.[^.]+$"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sized(u"^(\\d{1,6})_([LMS])\\.[^.]+$"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whole(u"^(\\d{1,6})\\.[^.]+$"_s);
     struct Found {
         std::string name;
         int cg;
@@ -63,11 +68,12 @@ Result<std::map<int, Candidates>> FolderPictures(const QString& dir)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(platform::FsPath(dir), ec)) {
         const QString name = platform::FromFsPath(entry.path().filename());
-        const auto m = pattern.match(name);
-        if (!m.hasMatch()) continue;
+        const auto m = sized.match(name);
+        const auto w = fit == ImportFit::Frame ? whole.match(name) : QRegularExpressionMatch();
+        if (!m.hasMatch() && !w.hasMatch()) continue;
         std::error_code typeError;
-        found.push_back({name.toStdString(), m.captured(1).toInt(),
-                         static_cast<std::size_t>(QStringLiteral("LMS").indexOf(m.captured(2).toUpper())),
+        found.push_back({name.toStdString(), (m.hasMatch() ? m : w).captured(1).toInt(),
+                         m.hasMatch() ? static_cast<std::size_t>(QStringLiteral("LMS").indexOf(m.captured(2).toUpper())) : kWhole,
                          entry.is_regular_file(typeError)});  // follows links: a dangling one is no file either
     }
     if (ec) return MakeError("folder-unreadable", (u"无法读取文件夹："_s + dir).toStdString());
@@ -79,21 +85,27 @@ Result<std::map<int, Candidates>> FolderPictures(const QString& dir)
             c.problems.push_back(f.name + " 不是普通文件（文件夹、管道、设备或失效的链接）");
             continue;
         }
-        if (!c.names[f.size].empty()) {
-            c.problems.push_back(c.names[f.size] + " 和 " + f.name + " 是同一个 CG 同一尺寸的两个图片，不知道该用哪一个");
+        std::string& place = f.size == kWhole ? c.whole : c.names[f.size];
+        if (!place.empty()) {
+            c.problems.push_back(place + " 和 " + f.name + " 是同一个 CG 同一尺寸的两个图片，不知道该用哪一个");
             continue;
         }
-        c.names[f.size] = f.name;
+        place = f.name;
     }
+    // A picture for all three sizes and one for a single size both say what that size shows.
+    for (auto& [cg, c] : files)
+        if (!c.whole.empty())
+            for (const std::string& name : c.names)
+                if (!name.empty()) c.problems.push_back(c.whole + " 和 " + name + " 是同一个 CG 同一尺寸的两个图片，不知道该用哪一个");
     return files;
 }
 
 }  // namespace
 
-Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress)
+Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress, ImportFit fit)
 {
     if (!QFileInfo(dir).isDir()) return MakeError("folder-missing", (u"文件夹不存在："_s + dir).toStdString());
-    auto folder = FolderPictures(dir);
+    auto folder = FolderPictures(dir, fit);
     if (!folder) return folder.error();
     if (auto opened = SetReader(paths).status; !opened) return opened.error();
 
@@ -105,6 +117,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
         std::string changed;
         std::string encoded;
         std::string problems;
+        std::string framed;
     };
     const std::vector<std::pair<const int, Candidates>*> work = [&] {
         std::vector<std::pair<const int, Candidates>*> w;
@@ -115,6 +128,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
     std::mutex collecting;
     std::vector<Outcome> outcomes;  // CGs with a change or a problem
     std::vector<int> unchanged;
+    std::vector<std::pair<int, std::string>> framed;
     const int workers = DefaultWorkers();
     std::vector<std::optional<SetReader>> readers(static_cast<std::size_t>(workers));
     ParallelFor(static_cast<int>(work.size()), workers, [&](int i, int w) {
@@ -130,10 +144,41 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
             const auto& header = reader->files[s].tables().header;
             if (cg >= header.entryCount || cg >= header.sizeCount) problems.push_back(std::string(kSizeLetters[s]) + " 库中没有这个 CG");
         }
+        // With fit, a picture of another size than its portrait's is framed once for every size
+        // it gives; the portraits come from its frames.
+        std::optional<framing::Prepared> wholePicture;
+        bool anyFramed = false, anyFace = false;
+        const auto framedPortrait = [&](const std::string& file, int s) -> Result<QImage> {
+            const QString path = QDir(dir).filePath(QString::fromStdString(file));
+            if (fit == ImportFit::Exact) return picture::LoadPicture(path);
+            auto prepared = framing::PreparePicture(path);
+            if (!prepared) return prepared.error();
+            if (prepared->picture.size() == framing::PortraitPixels(s)) return prepared->picture;
+            anyFramed = true;
+            anyFace = anyFace || prepared->faceFound();
+            return prepared->portraits[static_cast<std::size_t>(s)];
+        };
+        if (!candidates.whole.empty() && candidates.problems.empty()) {
+            auto prepared = framing::PreparePicture(QDir(dir).filePath(QString::fromStdString(candidates.whole)));
+            if (prepared) {
+                anyFramed = true;
+                anyFace = prepared->faceFound();
+                wholePicture = std::move(*prepared);
+            } else {
+                problems.push_back(candidates.whole + " 无法读取：" + prepared.error().message);
+            }
+        }
         for (int s = 0; s < 3; ++s) {
-            const std::string& file = candidates.names[static_cast<std::size_t>(s)];
-            if (file.empty()) continue;
-            auto image = picture::LoadPicture(QDir(dir).filePath(QString::fromStdString(file)));
+            std::string file = candidates.names[static_cast<std::size_t>(s)];
+            Result<QImage> image = QImage();
+            if (wholePicture) {
+                file = candidates.whole;
+                image = wholePicture->picture.size() == framing::PortraitPixels(s) ? wholePicture->picture
+                                                                                    : wholePicture->portraits[static_cast<std::size_t>(s)];
+            } else {
+                if (file.empty()) continue;
+                image = framedPortrait(file, s);
+            }
             if (!image) {
                 problems.push_back(file + " 无法读取：" + image.error().message);
                 continue;
@@ -153,10 +198,12 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
         }
         for (const auto& p : problems) o.problems += (o.problems.empty() ? "" : "; ") + p;
         std::lock_guard lock(collecting);
+        if (fit == ImportFit::Frame) framed.emplace_back(cg, !anyFramed ? "exact" : anyFace ? "face" : "no-face");
         if (o.problems.empty() && o.changed.empty()) unchanged.push_back(cg);
         else outcomes.push_back(std::move(o));
     }, progress);
     std::sort(unchanged.begin(), unchanged.end());
+    std::sort(framed.begin(), framed.end());
     std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.cg < b.cg; });
 
     // The writer's own checks of every write, as the write will run them: what it would refuse
@@ -180,6 +227,7 @@ Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir
 
     ImportPlan plan;
     plan.unchanged = std::move(unchanged);
+    plan.framed = std::move(framed);
     for (std::size_t j = 0; j < writes.size(); ++j) outcomes[writeOf[j]].write = std::move(writes[j]);
     for (Outcome& o : outcomes) {
         if (!o.problems.empty()) {

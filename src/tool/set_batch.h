@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 #include "library/library_writer.h"
-#include "tool/parallel_for.h"
+#include "common/parallel_for.h"
 
 namespace kao::tool {
 
@@ -21,6 +21,14 @@ struct ImportPlan {
     std::vector<int> unchanged;                         // every picture equals what the set shows
     std::vector<std::pair<int, std::string>> refused;   // CG and every reason
     std::vector<library::SharedEntry> shared;           // the other CGs the writes change
+    std::vector<std::pair<int, std::string>> framed;    // with fit: CG and "face", "no-face" or "exact"
+};
+
+// How the folder's pictures become portraits.
+enum class ImportFit {
+    Exact,  // <cg>_L/M/S pictures of exactly their portrait's size
+    Frame,  // also <cg>.<suffix> for all three sizes; any size, framed by the framing rule (a
+            // picture already of its portrait's exact size is taken as it is)
 };
 
 // Reads every <cg>_L/M/S picture of the folder (any format Qt reads) and checks it: readable,
@@ -29,6 +37,7 @@ struct ImportPlan {
 // to what the set shows (decoded, for a block entry), stay as they are; a changed picture for a
 // block entry is encoded by the writer. For a caller that holds the set's lock: a dry run plans
 // under a shared one, a write under the exclusive one it then writes under, so both plan alike.
-Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress = {});
+Result<ImportPlan> PlanImport(const library::SetPaths& paths, const QString& dir, const Progress& progress = {},
+                              ImportFit fit = ImportFit::Exact);
 
 }  // namespace kao::tool

@@ -16,7 +16,7 @@
 #include "library/library_writer.h"
 #include "library/set_access.h"
 #include "picture/picture_io.h"
-#include "tool/parallel_for.h"
+#include "common/parallel_for.h"
 
 namespace kao::tool {
 

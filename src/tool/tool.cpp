@@ -28,8 +28,8 @@ const std::vector<Command>& Commands()
         {"demo", "demo DIR [--overwrite]", {}, {"overwrite"}, 1, 1, CmdDemo},
         {"export-set", "export-set [--home DIR] [--edition base|pk] --set main|added DIR [--overwrite] [--fast]",
          {"home", "edition", "set"}, {"overwrite", "fast"}, 1, 1, CmdExportSet},
-        {"import-set", "import-set [--home DIR] [--edition base|pk] --set main|added DIR [--dry-run] [--force-valid]",
-         {"home", "edition", "set"}, {"dry-run", "force-valid"}, 1, 1, CmdImportSet},
+        {"import-set", "import-set [--home DIR] [--edition base|pk] --set main|added DIR [--fit] [--dry-run] [--force-valid]",
+         {"home", "edition", "set"}, {"fit", "dry-run", "force-valid"}, 1, 1, CmdImportSet},
         {"restore", "restore [--home DIR] [--edition base|pk] --set main|added --cg N | --all",
          {"home", "edition", "set", "cg"}, {"all"}, 0, 0, CmdRestore},
         {"pack make", "pack make --home DIR --set main|added [--cg LIST] [--name T] [--author T] [--description T] OUT.kaopack",
@@ -38,6 +38,7 @@ const std::vector<Command>& Commands()
         {"pack apply", "pack apply --home DIR [--dry-run] [--force] FILE", {"home", "edition"}, {"dry-run", "force"}, 1, 1, CmdPackApply},
         {"pack list", "pack list --home DIR --set main|added", {"home", "edition", "set"}, {}, 0, 0, CmdPackList},
         {"pack remove", "pack remove --home DIR --set main|added [--force] NAME", {"home", "edition", "set"}, {"force"}, 1, 1, CmdPackRemove},
+        {"frame", "frame PICTURE [--out DIR] [--overwrite]", {"out"}, {"overwrite"}, 1, 1, CmdFrame},
         {"gb2big5", "gb2big5 TEXT", {}, {}, 1, 1, CmdGbToBig5},
         {"big52gb", "big52gb TEXT", {}, {}, 1, 1, CmdBig5ToGb},
     };

@@ -38,6 +38,7 @@ int CmdPackShow(const Arguments& a, Io& io);
 int CmdPackApply(const Arguments& a, Io& io);
 int CmdPackList(const Arguments& a, Io& io);
 int CmdPackRemove(const Arguments& a, Io& io);
+int CmdFrame(const Arguments& a, Io& io);
 int CmdGbToBig5(const Arguments& a, Io& io);
 int CmdBig5ToGb(const Arguments& a, Io& io);
 

@@ -1,7 +1,8 @@
 // The browser on the screen it runs on (ctest runs this program on several screen sizes and
-// scale factors): it opens inside the screen, its rows of controls stay in reach, its grid
-// scales at whole factors and its texts are not clipped; the docked choice window stays on the
-// screen. KAO_GRID_SCALE is the factor the grid takes in a window as large as the screen.
+// scale factors): it opens inside the screen, its rows of controls stay in reach and its texts
+// are not clipped; maximised, its grid fills the window, drawn in whole steps of device pixels or
+// smoothly filtered, never with pixels of uneven width; the docked choice window stays on the
+// screen.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "app/choice_window.h"
+#include "library/format.h"
+#include "library/library_writer.h"
 #include "browser/portrait_grid.h"
 #include "browser/preview_window.h"
 #include "browser_program.h"
@@ -57,10 +60,32 @@ void ExpectInReachAndWhole(BrowserWindow& b, const char* when)
     }
 }
 
-// The program started on a small installation.
+// An M portrait of one-pixel stripes, black and white: drawn at any scale, the width of its
+// pixels shows.
+std::array<library::Picture, 3> StripedPortrait()
+{
+    std::array<library::Picture, 3> pictures;
+    for (int s = 0; s < 3; ++s) {
+        const auto& d = library::kPortraitDims[s];
+        pictures[s] = {d.width, d.height, std::vector<uint8_t>(static_cast<std::size_t>(d.width) * d.height * 4)};
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                std::fill_n(pictures[s].pixels.begin() + (static_cast<std::ptrdiff_t>(y) * d.width + x) * 4, 3, x % 2 ? 255 : 0);
+    }
+    return pictures;
+}
+constexpr int kStripedCell = 9;
+
+// The program started on a small installation, with cell 9's portrait striped.
 class BrowserOnThisScreen : public ::testing::Test {
 protected:
-    void SetUp() override { p.start(); }
+    void SetUp() override
+    {
+        library::SetPaths set;
+        for (int s = 0; s < 3; ++s) set[s] = inst.library(LibrarySet::Main, static_cast<PortraitSize>(s)).toStdString();
+        ASSERT_TRUE(library::WritePortraits(set, kStripedCell, StripedPortrait(), {}));
+        p.start();
+    }
 
     TestInstallation inst{40, 40};
     Program p{Edition::Expansion, inst};
@@ -70,9 +95,11 @@ protected:
 
 TEST_F(BrowserOnThisScreen, OpensInsideWithItsControlsInReach)
 {
-    if (room.height() >= 809 + 60 && room.width() >= 1000 + 20)
+    if (room.height() >= 809 + 60 && room.width() >= 1000 + 20) {
         EXPECT_EQ(b.size(), QSize(1000, 809)) << "the described size where there is room";
-    EXPECT_EQ(b.grid()->scale(), 1);
+        EXPECT_EQ(b.grid()->scale(), 1);
+        EXPECT_EQ(b.grid()->geometry(), QRect(0, 24, 1000, 760));
+    }
     ExpectInReachAndWhole(b, "as opened");
 
     // The choice window docks beside the browser and stays on the screen wherever it stands.
@@ -94,7 +121,7 @@ TEST_F(BrowserOnThisScreen, ThePortraitUnderThePointerIsPreviewedOnTheScreen)
     b.move(room.bottomRight() - QPoint(b.frameGeometry().width(), b.frameGeometry().height()) + QPoint(1, 1));
     for (const int cell : {0, 31}) {
         SCOPED_TRACE(cell);
-        const QPoint inGrid = CellRect(cell).center();
+        const QPoint inGrid = (QPointF(CellRect(cell).center()) * b.grid()->scale()).toPoint();
         QCursor::setPos(b.grid()->mapToGlobal(inGrid));
         QTest::mouseMove(b.grid(), inGrid);
         ASSERT_TRUE(QTest::qWaitFor([&] { return b.preview()->isVisible(); }, 60000));
@@ -113,34 +140,63 @@ TEST_F(BrowserOnThisScreen, ASizeChosenOnALargerScreenIsFittedToThisOne)
     ExpectInReachAndWhole(b, "fitted");
 }
 
-TEST_F(BrowserOnThisScreen, AWindowAsLargeAsTheScreenScalesTheGridAtAWholeFactor)
+// The colours along one row of device pixels through the middle of a cell as drawn, clear of its
+// edges and frames.
+std::vector<QRgb> DrawnRow(BrowserWindow& b, int cell)
 {
-    b.setGeometry(room);
-    const int scale = qEnvironmentVariableIntValue("KAO_GRID_SCALE");
-    ASSERT_GT(scale, 0) << "KAO_GRID_SCALE names the factor this screen allows";
-    EXPECT_EQ(b.grid()->scale(), scale);
-    EXPECT_EQ(b.grid()->size(), QSize(1000, 760) * scale);
-    ExpectInReachAndWhole(b, "as large as the screen");
-
-    // The cells scale with the grid: a press in the middle of cell 9, drawn k times larger,
-    // opens cell 9's portrait.
-    QTest::mouseClick(b.grid(), Qt::LeftButton, {}, CellRect(9).center() * scale);
-    ASSERT_EQ(p.editor.opened.size(), 1u);
-    EXPECT_EQ(p.editor.opened.back().cg, p.cgs()[9]);
-    // Portraits are drawn in whole pixels: each source pixel a k x k block of its own colour
-    // (away from the selection frame and the marks drawn over the cell).
     const QImage shot = b.grid()->grab().toImage();
-    const QImage portrait = p.model().cells()[9].picture;
-    const qreal dpr = shot.devicePixelRatio();
-    for (const QPoint source : {QPoint(10, 10), QPoint(50, 60), QPoint(80, 110)}) {
-        const QPointF centre = QPointF(CellRect(9).topLeft() + source) * scale + QPointF(scale, scale) / 2;
-        EXPECT_EQ(shot.pixelColor((centre * dpr).toPoint()).rgb(), portrait.pixelColor(source).rgb()) << source.x();
+    const qreal k = b.grid()->scale() * shot.devicePixelRatio();
+    const QRect c = CellRect(cell);
+    const int y = qRound((c.top() + c.height() / 2.0) * k);
+    std::vector<QRgb> row;
+    for (int x = qRound((c.left() + 3) * k); x < qRound((c.right() - 2) * k); ++x) row.push_back(shot.pixel(x, y) & 0xFFFFFF);
+    return row;
+}
+
+TEST_F(BrowserOnThisScreen, AMaximisedWindowIsFilledByTheGrid)
+{
+    b.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.isMaximized() && b.width() >= room.width() * 9 / 10; }, 60000));
+    const QRect g = b.grid()->geometry();
+    SCOPED_TRACE(QStringLiteral("window %1x%2, grid %3x%4 at scale %5")
+                     .arg(b.width()).arg(b.height()).arg(g.width()).arg(g.height()).arg(b.grid()->scale()).toStdString());
+    EXPECT_TRUE(g.width() >= b.width() * 8 / 10 || g.height() >= b.height() * 8 / 10) << "the grid fills the window";
+    EXPECT_TRUE(b.rect().contains(g)) << "never cut";
+    ExpectInReachAndWhole(b, "maximised");
+    // The bottom row stays under the last row's names.
+    const int namesEnd = g.top() + qRound((LabelRect(39).bottom() + 1) * b.grid()->scale());
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(b.packsButton()), static_cast<QAbstractButton*>(b.exitButton())})
+        EXPECT_GE(button->y(), namesEnd) << button->objectName().toStdString();
+
+    // The cells scale with the grid: a press in the middle of cell 9, wherever it is drawn,
+    // opens cell 9's portrait.
+    QTest::mouseClick(b.grid(), Qt::LeftButton, {}, (QPointF(CellRect(kStripedCell).center()) * b.grid()->scale()).toPoint());
+    ASSERT_EQ(p.editor.opened.size(), 1u);
+    EXPECT_EQ(p.editor.opened.back().cg, p.cgs()[kStripedCell]);
+
+    // No pixel of a portrait is drawn wider than its neighbour: in a whole step each stripe is k
+    // device pixels wide, every one of them; otherwise the stripes are filtered, not copied.
+    const std::vector<QRgb> row = DrawnRow(b, kStripedCell);
+    ASSERT_FALSE(row.empty());
+    const qreal k = b.grid()->scale() * b.grid()->devicePixelRatioF();
+    if (!b.grid()->smooth()) {
+        std::vector<int> runs{1};
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            if (row[i] == row[i - 1]) ++runs.back();
+            else runs.push_back(1);
+        }
+        const std::vector<int> inner(runs.begin() + 1, runs.end() - 1);  // the ends are cut by the edges
+        EXPECT_EQ(inner, std::vector<int>(inner.size(), qRound(k))) << "whole steps of " << k << " device pixels";
+    } else {
+        const auto copied = std::count_if(row.begin(), row.end(), [](QRgb c) { return c == 0 || c == 0xFFFFFF; });
+        EXPECT_LT(copied, static_cast<std::ptrdiff_t>(row.size() / 4)) << "filtered at " << k << " device pixels a pixel";
     }
 
-    // Back to the smallest window the screen allows: one whole factor, the grid in a scroll area.
+    // Back to the smallest window: still inside the screen, its controls in reach.
+    b.showNormal();
     b.resize(b.minimumSize());
-    EXPECT_EQ(b.grid()->scale(), 1);
     ExpectInReachAndWhole(b, "at the smallest");
+    EXPECT_TRUE(b.rect().contains(b.grid()->geometry()));
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ TEST(BrowserSearch, EnterSearchesDigitsJumpAndNothingFoundIsSaid)
     Program p(Edition::Expansion, inst);
     p.start();
     BrowserWindow& b = p.browser();
+    // The library folders, which a word of the search replaces until the next page.
+    const QString folders = u"master:"_s + inst.game() + u" backup:"_s + inst.game();
     struct Case {
         const char* name;
         int startRow;
@@ -223,7 +225,7 @@ TEST(BrowserSearch, EnterSearchesDigitsJumpAndNothingFoundIsSaid)
             EXPECT_EQ(p.editor.opened.size(), opened) << c.name;
             continue;
         }
-        EXPECT_EQ(b.pathLabel()->text(), u"-"_s) << c.name;
+        EXPECT_EQ(b.pathLabel()->text(), folders) << c.name;
         EXPECT_EQ(p.model().currentCategory(), c.row) << c.name;
         EXPECT_EQ(p.model().currentPage(), c.page) << c.name;
         EXPECT_EQ(b.grid()->highlight(), c.cell) << c.name;
@@ -240,7 +242,7 @@ TEST(BrowserSearch, EnterSearchesDigitsJumpAndNothingFoundIsSaid)
     b.searchButton()->click();
     EXPECT_EQ(b.pathLabel()->text(), u"没有找到"_s);
     b.pageButton(1)->click();
-    EXPECT_EQ(b.pathLabel()->text(), u"-"_s);
+    EXPECT_EQ(b.pathLabel()->text(), folders);
 }
 
 TEST(BrowserKeys, ArrowsMoveTheSelectionAndTurnPagesEnterOpensTheEditor)

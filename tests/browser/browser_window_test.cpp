@@ -126,12 +126,16 @@ TEST(BrowserWindow, WheelAndPageKeysTurnPagesInsideTheCategory)
     wheel(-120);
     EXPECT_EQ(p.model().currentPage(), 1);
     EXPECT_EQ(p.cgs()[0], 40);
-    QTest::keyClick(&p.browser(), Qt::Key_PageDown);
+    // The keys where the keyboard sends them: to the portraits, which have the focus.
+    QTest::keyClick(p.browser().grid(), Qt::Key_PageDown);
     EXPECT_EQ(p.cgs()[0], 80);
     wheel(120);
-    QTest::keyClick(&p.browser(), Qt::Key_PageUp);
-    QTest::keyClick(&p.browser(), Qt::Key_PageUp);
+    QTest::keyClick(p.browser().grid(), Qt::Key_PageUp);
+    QTest::keyClick(p.browser().grid(), Qt::Key_PageUp);
     EXPECT_EQ(p.model().currentPage(), 0);
+    // From the window as well, wherever the focus is that does not take the keys itself.
+    QTest::keyClick(&p.browser(), Qt::Key_PageDown);
+    EXPECT_EQ(p.model().currentPage(), 1);
 }
 
 TEST(BrowserWindow, PreviewFollowsHoverAndBackground)
@@ -379,7 +383,8 @@ TEST(BrowserWindow, AddedLibraryChoiceReloadsOnTheRememberedCategory)
     ASSERT_TRUE(RegisterGame(prefix, inst));
     Program p(Edition::Expansion, inst);
     p.start();
-    EXPECT_EQ(p.browser().pathLabel()->text(), u"-"_s);
+    EXPECT_EQ(p.browser().pathLabel()->text(), u"master:"_s + inst.game() + u" backup:"_s + inst.game())
+        << "the folders from the start, not a bare \"-\"";
     p.choose(3);
     p.browser().pageButton(2)->click();
     p.program->choiceWindow().button(config::AddedLibraryChoice::Game)->click();

@@ -178,6 +178,27 @@ TEST(PackWindow, OpensShowsAppliesRemovesAndMakesPacks)
     });
 }
 
+// Each size shows its own state: a portrait whose L alone was changed since the pack was made
+// names L as the conflict and M and S as the same, as `kaotool pack show` does.
+TEST(PackWindow, EachSizeShowsItsOwnState)
+{
+    kao::testing::InEventLoop([] {
+        TestInstallation modder(8, 8);
+        const QString file = MakePackFile(modder);
+        TestInstallation inst(8, 8);
+        std::array<library::Picture, 3> mixed = library::testing::PatternPortrait(45);  // the pack's CG 5
+        mixed[0] = library::testing::PatternPortrait(77)[0];
+        ASSERT_TRUE(library::WritePortraits(MainSet(inst), 5, mixed, {}));
+        Session s(inst);
+        s.program->openPackWindow(LibrarySet::Main);
+        s.window().openPack(file);
+        EXPECT_EQ(s.rows(), (QStringList{u"2 将写入"_s, u"5 L：※ 冲突　M S：已相同"_s}));
+        EXPECT_EQ(s.window().previewTable()->item(1, 4)->toolTip(), u"L：※ 冲突：已被别的修改改过\nM：已相同\nS：已相同"_s);
+        EXPECT_EQ(s.window().summary()->text(), u"2 个头像，其中 1 个有冲突"_s);
+        s.window().close();
+    });
+}
+
 // A cancel before the write leaves nothing: either the apply had finished, or the set is as it was.
 TEST(PackWindow, CancelledApplyLeavesTheSetAsItWas)
 {

@@ -247,7 +247,7 @@ TEST_F(CutterModelTest, TheManualRectangleGrowsRightAndDownFromItsAnchor)
         QString readout;
     };
     const Case cases[] = {
-        {"a press alone leaves one hidden pixel", {{true, 1500, 900}}, {1500, 900, 15, 15}, false, u"-"_s},
+        {"a press alone leaves one hidden pixel", {{true, 1500, 900}}, {1500, 900, 15, 15}, false, QString()},
         {"a drag ends one pixel short of the pointer",
          {{true, 1500, 900}, {false, 3000, 2400}},
          {1500, 900, 1485, 1485},
@@ -265,7 +265,7 @@ TEST_F(CutterModelTest, TheManualRectangleGrowsRightAndDownFromItsAnchor)
          {1500, 900, 1485, 1485},
          true,
          u"1500:900 600:300    ◆ 1:2.00"_s},
-        {"another button held draws nothing", {{true, 1500, 900}, {false, 3000, 2400, false}}, {1500, 900, 15, 15}, false, u"-"_s},
+        {"another button held draws nothing", {{true, 1500, 900}, {false, 3000, 2400, false}}, {1500, 900, 15, 15}, false, QString()},
         {"a new press starts afresh",
          {{true, 0, 0}, {false, 3000, 3000}, {true, 4500, 4500}},
          {4500, 4500, 15, 15},
@@ -290,7 +290,7 @@ TEST_F(CutterModelTest, TheManualRectangleGrowsRightAndDownFromItsAnchor)
     CutterModel fixed(kBlank);
     fixed.CanvasMouseMove(3000, 2400, true);
     EXPECT_FALSE(fixed.manualVisible()) << "moves in fixed selection change nothing";
-    EXPECT_EQ(fixed.readout(), u"-"_s);
+    EXPECT_EQ(fixed.readout(), QString()) << "no lone \"-\" where the readout means nothing";
 }
 
 TEST(Readout, PrefixAndRatioPerTarget)

@@ -30,8 +30,11 @@ using testing::PictureFolder;
 
 class CuttingWindowTest : public ::testing::Test {
 protected:
+    // These cases are about the fixed frames of their described sizes, before any proposal.
+    void SetUp() override { ProposeFramesOnLoad(false); }
     void TearDown() override
     {
+        ProposeFramesOnLoad(true);
         if (CuttingWindow* w = OpenedCuttingWindow()) w->close();
         DeleteClosed();
         EXPECT_EQ(OpenedCuttingWindow(), nullptr);
@@ -78,6 +81,7 @@ TEST_F(CuttingWindowTest, OpensFixedWithTheControlsAtTheirPlaces)
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
     EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(w.isModal());
+    EXPECT_TRUE(w.readout()->text().isEmpty()) << "no lone \"-\" under 固定选择";
 
     struct Place {
         const char* name;
@@ -102,7 +106,7 @@ TEST_F(CuttingWindowTest, OpensFixedWithTheControlsAtTheirPlaces)
         {"GroupBox1", w.modeGroup(), {760, 496, 249, 33}, {}},
         {"MTAT(0)", w.modeButton(0), {8, 8, 73, 17}, u"手动选择"_s},
         {"MTAT(1)", w.modeButton(1), {104, 8, 73, 17}, u"固定选择"_s},
-        {"Label2", w.readout(), {776, 552, 217, 17}, u"-"_s},
+        {"Label2", w.readout(), {776, 552, 217, 17}, QString()},
         {"cmdCutPic", w.cutButton(), {768, 576, 137, 33}, u"截取图片"_s},
         {"cmdOK", w.okButton(), {768, 648, 137, 33}, u"确定"_s},
         {"Command1", w.cancelButton(), {920, 648, 81, 33}, u"取消"_s},
@@ -390,6 +394,116 @@ TEST_F(CuttingWindowTest, TheWindowGoesWhenItsEditorGoes)
     delete editor;
     DeleteClosed();
     EXPECT_EQ(OpenedCuttingWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace kao::cutter
+
+namespace kao::cutter {
+namespace {
+
+// A picture opened in the window gets its three frames proposed off the window's thread: around
+// the face, or the rule frames with a note.
+class ProposedFramesTest : public CuttingWindowTest {
+protected:
+    void SetUp() override { ProposeFramesOnLoad(true); }
+
+    static QImage Artwork(bool withFace)
+    {
+        QImage canvas(1800, 1200, QImage::Format_RGB32);
+        canvas.fill(QColor(90, 120, 160));
+        if (withFace) {
+            QPainter p(&canvas);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(600, 100, 720, 720), QImage(QStringLiteral(KAO_BENCH_PORTRAITS "/astronaut_L.png")));
+        }
+        return canvas;
+    }
+    static void WaitForProposal(CuttingWindow& w)
+    {
+        EXPECT_TRUE(w.proposing()) << "the face is looked for off the window's thread";
+        EXPECT_TRUE(w.frameNotice()->isVisibleTo(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.proposing(), 60000);
+        EXPECT_TRUE(w.model().framesProposed());
+    }
+};
+
+TEST_F(ProposedFramesTest, OneCutFillsAllThreePreviewsFromTheFramesAroundTheFace)
+{
+    CuttingWindow& w = Open(folder_.Write(u"art.jpg"_s, Artwork(true)));
+    WaitForProposal(w);
+    ASSERT_TRUE(w.model().proposedFrames().face.has_value());
+    // The face pasted at (600, 100), its portrait three times larger: brows to chin 87..157 there.
+    EXPECT_TRUE(QRect(600 + 87 * 3, 100 + 66 * 3, 70 * 3, 70 * 3).contains(w.model().proposedFrames().face->center()));
+    EXPECT_TRUE(w.frameNotice()->text().isEmpty()) << w.frameNotice()->text().toStdString();
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(QRect(0, 0, 1800, 1200).contains(w.model().pictureFrame(k))) << k;
+
+    Click(w.cutButton());
+    const QColor blank = w.palette().color(QPalette::Base);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(w.model().preview(k).size(), editor::SlotSize(k));
+        EXPECT_NE(QColor(w.model().preview(k).pixel(editor::SlotSize(k).width() / 2, editor::SlotSize(k).height() / 2)), blank) << k;
+    }
+
+    // Moving L by hand moves M and S with it; once S is set by hand it stays where it was put.
+    // At a zoom where the whole picture shows, the frames keep their place in the picture.
+    const QRect proposedL = w.model().pictureFrame(0);
+    w.zoomBox()->setText(u"0.35"_s);
+    Click(w.zoomButton());
+    EXPECT_EQ(w.model().pictureFrame(0), proposedL);
+    const QRect m = w.model().pictureFrame(1), s = w.model().pictureFrame(2);
+    Press(w, w.fixedFrame(0), {0, 0});
+    MoveTo(w, w.fixedFrame(0), {-20, 0});
+    Release(w, w.fixedFrame(0), {0, 0});
+    const int dx = w.model().pictureFrame(1).x() - m.x();
+    EXPECT_LT(dx, 0);
+    EXPECT_EQ(w.model().pictureFrame(2).x() - s.x(), dx);
+    w.targetButton(2)->click();
+    Press(w, w.fixedFrame(2), {0, 0});
+    Release(w, w.fixedFrame(2), {0, 0});
+    EXPECT_TRUE(w.model().frameSetByHand(2));
+    const QRect setS = w.model().pictureFrame(2);
+    w.targetButton(0)->click();
+    Press(w, w.fixedFrame(0), {0, 0});
+    MoveTo(w, w.fixedFrame(0), {15, 0});
+    Release(w, w.fixedFrame(0), {0, 0});
+    EXPECT_EQ(w.model().pictureFrame(2), setS);
+    EXPECT_NE(w.model().pictureFrame(1).x() - m.x(), dx);
+
+    // The handle at L's corner sizes it, its aspect kept, M following.
+    const QRect before = w.model().pictureFrame(0);
+    const QRect handle = w.fixedFrame(0)->rect();
+    Press(w, w.fixedFrame(0), handle.bottomRight() - QPoint(2, 2));
+    MoveTo(w, w.fixedFrame(0), handle.bottomRight() - QPoint(40, 40));
+    Release(w, w.fixedFrame(0), handle.bottomRight() - QPoint(40, 40));
+    EXPECT_LT(w.model().pictureFrame(0).width(), before.width());
+    EXPECT_EQ(w.model().pictureFrame(0).width(), w.model().pictureFrame(0).height());
+}
+
+TEST_F(ProposedFramesTest, NoFaceGivesTheRuleFrameAndSaysSoInTheScriptShown)
+{
+    CuttingWindow& w = Open(folder_.Write(u"plain.png"_s, Artwork(false)));
+    WaitForProposal(w);
+    EXPECT_FALSE(w.model().proposedFrames().face.has_value());
+    EXPECT_EQ(w.frameNotice()->text(), u"没有找到脸，请手动放置方框"_s);
+    const QRect l = w.model().pictureFrame(0);
+    EXPECT_LE(std::abs(l.center().x() - 900), 1);
+    EXPECT_LE(l.top(), 1200 - l.bottom());
+}
+
+TEST_F(ProposedFramesTest, APictureFromMemoryGetsItsFramesProposedToo)
+{
+    CuttingWindow& w = Open(folder_.Write(u"first.png"_s, Artwork(false)));
+    ASSERT_TRUE(w.LoadPicture(Artwork(true)).ok());
+    WaitForProposal(w);
+    EXPECT_TRUE(w.model().proposedFrames().face.has_value()) << "the proposal of the picture shown, not of the file before";
+    // A zoom step shows the same picture again and keeps its frames.
+    const QRect l = w.model().pictureFrame(0);
+    w.zoomBox()->setText(u"0.5"_s);
+    Click(w.zoomButton());
+    EXPECT_FALSE(w.proposing());
+    EXPECT_EQ(w.model().pictureFrame(0), l);
+    EXPECT_NEAR(w.fixedFrame(0)->width(), l.width() / 2.0, 1);
 }
 
 }  // namespace

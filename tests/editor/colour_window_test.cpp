@@ -251,26 +251,28 @@ TEST_F(ColourWindowTest, ExitAndEscapeLeaveTheSlotsUnchanged)
     }
 }
 
-TEST_F(ColourWindowTest, OkAtOnceWhitensOnlyTheSCorners)
+TEST_F(ColourWindowTest, OkAtOnceHandsNothingBack)
 {
+    // Not even S with its corners whitened: nothing was adjusted, so nothing is unsaved.
     ASSERT_TRUE(Open());
+    window_->scrollBar(kM, kRed)->setValue(20);
+    window_->scrollBar(kM, kRed)->setValue(10);  // adjusted back to where it was
     window_->okButton()->click();
-    EXPECT_EQ(target_.set, (std::vector<int>{kL, kM, kS}));
-    EXPECT_EQ(target_.pictures.display(kL), SlotPattern(kL));
-    EXPECT_EQ(target_.pictures.display(kM), SlotPattern(kM));
-    EXPECT_EQ(target_.pictures.display(kS), Source(kS));
-    EXPECT_EQ(target_.pictures.saveBuffer(kS), Source(kS).mirrored(false, true));
+    EXPECT_TRUE(target_.set.empty());
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(target_.pictures.display(s), SlotPattern(s)) << s;
 }
 
-TEST_F(ColourWindowTest, OkHandsBackWhatEachDisplayShows)
+TEST_F(ColourWindowTest, OkHandsBackWhatEachAdjustedDisplayShows)
 {
     ASSERT_TRUE(Open());
     window_->scrollBar(kL, kRed)->setValue(20);
     window_->greyBox(kS)->click();
     window_->okButton()->click();
+    EXPECT_EQ(target_.set, (std::vector<int>{kL, kS}));
     EXPECT_EQ(target_.pictures.display(kL), AdjustColours(Source(kL), {2.0f, 1.0f, 1.0f}, false));
     EXPECT_EQ(target_.pictures.display(kM), SlotPattern(kM));
     EXPECT_EQ(target_.pictures.display(kS), AdjustColours(Source(kS), {}, true));
+    EXPECT_EQ(target_.pictures.saveBuffer(kS), AdjustColours(Source(kS), {}, true).mirrored(false, true));
 }
 
 TEST_F(ColourWindowTest, EditorEnabledAgainHoweverTheWindowCloses)

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 #include "app/choice_window.h"
 #include "app/editor_program.h"
@@ -43,6 +44,7 @@
 #include "library/le.h"
 #include "platform/program_folder.h"
 #include "platform/file_system.h"
+#include "platform/widgets/waiting_strip.h"
 #include "platform/widgets/widget_dialogs.h"
 #include "testing_dialogs.h"
 
@@ -868,17 +870,64 @@ TEST(EditorPreview, ZoomShowsASlotInWholePixelsImportedOrAsTheGameShowsIt)
     EXPECT_EQ(zoom->drawn().size(), QSize(60, 60) * ZoomWindow::kScales[2]);
 }
 
-TEST(EditorWindow, GrowsAroundItsControlsAndNeverBelowItsSize)
+// Made larger, the editor draws its slots larger (whole steps where one comes close to the room,
+// else smoothly filtered) and moves its other controls aside, at their described sizes; nothing
+// overlaps and everything stays inside the window. It never gets smaller than described.
+TEST(EditorWindow, SlotsGrowWithTheWindowAndTheOtherControlsMoveAside)
 {
     TestInstallation inst(40, 40);
     Session s(inst);
     EditorWindow& e = s.editor();
+    e.SetSlotPicture(0, Grained(0));
     e.show();
-    e.resize(831, 440);
-    EXPECT_EQ(e.saveButton()->mapTo(&e, QPoint(0, 0)), QPoint(384 + 100, 256 + 50)) << "the controls together, centred";
-    EXPECT_EQ(e.slotView(0)->mapTo(&e, QPoint(0, 0)), QPoint(8 + 100, 8 + 50));
+    struct Case {
+        QSize window;
+        qreal scale;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {{631, 340}, 1, false},
+        {{700, 360}, 1, false},               // a little larger: the slots stay at their pixels
+        {{831, 440}, 1 + 100 / 240.0, true},  // held by the height, between whole steps
+        {{631 + 428, 340 + 240}, 2, false},   // room for twice the slots
+    };
+    QWidget* page = e.saveButton()->parentWidget();
+    const QList<QWidget*> controls = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // Controls that touch in their described places (the name and CG boxes share a line).
+    std::set<std::pair<QWidget*, QWidget*>> touching;
+    for (QWidget* a : controls)
+        for (QWidget* b : controls)
+            if (a != b && a->geometry().intersects(b->geometry())) touching.insert({a, b});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.width());
+        e.resize(c.window);
+        EXPECT_NEAR(e.slotView(0)->displayScale().scale, c.scale, 1e-9);
+        EXPECT_EQ(e.slotView(0)->displayScale().smooth, c.smooth);
+        for (int i = 0; i < kSlotCount; ++i)
+            EXPECT_EQ(e.slotView(i)->size(), (QSizeF(SlotSize(i)) * c.scale).toSize() + QSize(2, 2)) << "slot " << i;
+        EXPECT_EQ(e.saveButton()->size(), QSize(113, 33)) << "the other controls at their described sizes";
+        EXPECT_TRUE(e.rect().contains(page->geometry()));
+        for (QWidget* a : controls) {
+            if (!a->isVisibleTo(page) || a == e.waitingStrip()) continue;
+            EXPECT_TRUE(page->rect().contains(a->geometry())) << a->objectName().toStdString();
+            for (QWidget* b : controls) {
+                if (a == b || !b->isVisibleTo(page) || b == e.waitingStrip() || touching.count({a, b})) continue;
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+            }
+        }
+        if (c.smooth) continue;
+        // In a whole step each pixel of the slot is a block of its own colour.
+        const QImage shot = e.slotView(0)->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio(), k = c.scale * dpr;
+        for (const QPoint at : {QPoint(10, 10), QPoint(120, 200), QPoint(239, 239)})
+            for (const qreal within : {0.0, 0.99})  // both ends of the pixel's block
+                EXPECT_EQ(shot.pixel(static_cast<int>(dpr + (at.x() + within) * k), static_cast<int>(dpr + (at.y() + within) * k)),
+                          e.slotView(0)->picture().pixel(at)) << at.x();
+    }
     e.resize(400, 200);
     EXPECT_EQ(e.size(), QSize(631, 340));
+    EXPECT_EQ(e.slotView(0)->geometry(), QRect(8, 8, 242, 242));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The user's work in the running program, with real message boxes answered by keys and clicks:
 // unsaved pictures are asked about before the editor is left or its portrait replaced, a save
 // writes only the sizes the user changed and so never undoes what another program (a real
-// kaotool process) wrote meanwhile, a save that waits for another program says so and can be
-// stopped, and a start in the traditional script shows it in every window.
+// kaotool process) wrote meanwhile, what that program writes reaches the slots the user did not
+// change, a save that waits for another program says so, can be stopped, and carries out the
+// clicks made meanwhile afterwards, the colour window's "确定" changes only what was adjusted,
+// and a start in the traditional script shows it in every window.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,8 +14,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +29,14 @@
 #include "browser/portrait_grid.h"
 #include "config/browser_state.h"
 #include "editor/changed_window.h"
+#include "editor/colour_adjust.h"
+#include "editor/colour_window.h"
 #include "editor/editor_window.h"
 #include "editor/slot_files.h"
 #include "installation.h"
 #include "library/set_lock.h"
 #include "modal_driver.h"
+#include "work_session.h"
 #include "platform/program_folder.h"
 #include "platform/widgets/waiting_strip.h"
 #include "platform/widgets/widget_dialogs.h"
@@ -46,69 +53,7 @@ namespace {
 using kao::testing::ModalDriver;
 using kao::testing::TestInstallation;
 
-using kao::testing::kHangMs;
-const QString kUnsaved = u"头像已修改，尚未保存。"_s;
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The middle pixel of a size of a CG as its set's files hold it now.
-QColor LibraryColour(const TestInstallation& inst, PortraitSize size, int cg)
-{
-    portraits::PortraitReader reader(std::chrono::milliseconds(0));
-    if (!reader.open(inst.library(LibrarySet::Main, size))) return {};
-    const QImage picture = reader.read(cg);
-    return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
-}
-
-QColor SlotColour(const EditorWindow& e, int slot)
-{
-    const QImage& picture = e.slotPictures().display(slot);
-    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
-}
-
-// A picture file of a slot's size in one colour.
-QString PictureFile(const QString& dir, const QString& name, int slot, QColor colour)
-{
-    QImage picture(SlotSize(slot), QImage::Format_RGB32);
-    picture.fill(colour);
-    const QString path = dir + u'/' + name;
-    EXPECT_TRUE(picture.save(path)) << path.toStdString();
-    return path;
-}
-
-// The program on an installation, with the real dialog service and the browser shown.
-struct Session {
-    explicit Session(TestInstallation& inst) : inst(inst), scoped(dialogs)
-    {
-        platform::SetProgramFolder(inst.home());
-        program = std::make_unique<app::EditorProgram>(Edition::Expansion, app::ProgramHooks{[] { return Ok(); }, [](int) {}});
-        program->start(false);
-        program->browser().show();
-    }
-    EditorWindow& editor() { return program->editorWindow(); }
-    browser::BrowserWindow& browser() { return program->browser(); }
-    void press(int cell) { QTest::mousePress(browser().grid(), Qt::LeftButton, {}, browser::CellRect(cell).center()); }
-    void doubleClick(int cell) { QTest::mouseDClick(browser().grid(), Qt::LeftButton, {}, browser::CellRect(cell).center()); }
-    // A picture file of one colour imported into a slot, as a double click or a drop does.
-    void import(int slot, QColor colour)
-    {
-        editor().importInto(slot, PictureFile(inst.home(), u"in"_s + QString::number(slot) + u".png"_s, slot, colour));
-    }
-    // The boxes a step expects have all been answered, and no write is running.
-    bool settled(ModalDriver& driver)
-    {
-        return driver.waitDone([this] { return !editor().busy(); });
-    }
-
-    TestInstallation& inst;
-    platform::WidgetDialogs dialogs;
-    platform::ScopedDialogs scoped;
-    std::unique_ptr<app::EditorProgram> program;
-};
+using namespace testing;
 
 enum class Answer { Cancel, Discard, Save };
 
@@ -163,8 +108,8 @@ TEST(UnsavedWork, LeavingOrJumpingAsksFirstAndEachAnswerDoesWhatItSays)
                 if (answer == Answer::Cancel) driver.click(QMessageBox::Cancel);
                 if (answer == Answer::Discard) driver.click(QMessageBox::Discard);
                 if (answer == Answer::Save) {
-                    driver.click(QMessageBox::Save);
-                    driver.pressKey(Qt::Key_Return);  // "确定要保存或更新有头像吗？"
+                    driver.click(QMessageBox::Save);  // the confirmation of the save
+                    driver.pressKey(Qt::Key_Return);  // CG 3 shares its pictures: that alone is asked
                     driver.pressKey(Qt::Key_Return);  // "写入完成"
                 }
                 way.act();
@@ -187,7 +132,7 @@ TEST(UnsavedWork, LeavingOrJumpingAsksFirstAndEachAnswerDoesWhatItSays)
                 if (answer == Answer::Discard) {
                     EXPECT_EQ(FileBytes(fileL), before) << "nothing written";
                 } else {
-                    EXPECT_EQ(driver.met()[first + 1].text.section(u'\n', 0, 0), u"确定要保存或更新有头像吗？"_s);
+                    EXPECT_TRUE(driver.met()[first + 1].text.startsWith(u"这个头像与 "_s)) << "not asked to confirm again";
                     EXPECT_EQ(LibraryColour(inst, PortraitSize::L, 3), colour) << "saved";
                 }
                 EXPECT_FALSE(s.editor().isWindowModified());
@@ -233,18 +178,59 @@ TEST(UnsavedWork, LeavingOrJumpingAsksFirstAndEachAnswerDoesWhatItSays)
     });
 }
 
-// A running kaotool that writes a portrait, as a user runs it beside the editor.
-void KaotoolWrite(const TestInstallation& inst, int cg, QColor colour)
+TEST(UnsavedWork, SaveThereIsTheConfirmationOnlyPortraitsSharingThePicturesAreAsked)
+{
+    struct Case {
+        const char* name;
+        int entries;  // in each file; the first 8 have pixels of their own, later ones share them
+        QStringList boxes;
+    };
+    const QString shared = u"这个头像与 CG 11 (L) 共用同一图像数据，保存会同时改变它们。\n\n仍然保存吗？"_s;
+    const Case cases[] = {
+        {"a portrait of its own", 8, {kUnsaved, u"写入完成"_s}},
+        {"a portrait sharing its pictures", 12, {kUnsaved, shared, u"写入完成"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kao::testing::InEventLoop([&] {
+            TestInstallation inst(c.entries, 8);
+            Session s(inst);
+            ModalDriver driver;
+            s.doubleClick(3);
+            s.import(0, Qt::darkGreen);
+            driver.click(QMessageBox::Save);
+            for (qsizetype i = 1; i < c.boxes.size(); ++i) driver.pressKey(Qt::Key_Return);
+            QTest::mouseClick(s.editor().exitButton(), Qt::LeftButton);
+            ASSERT_TRUE(s.settled(driver));
+            EXPECT_EQ(driver.texts(), c.boxes);
+            EXPECT_EQ(LibraryColour(inst, PortraitSize::L, 3), QColor(Qt::darkGreen));
+            EXPECT_FALSE(s.editor().isVisible());
+        });
+    }
+}
+
+// A running kaotool that writes a portrait, as a user runs it beside the editor: L, M and S in
+// their colours.
+void KaotoolWrite(const TestInstallation& inst, int cg, std::array<QColor, 3> colours)
 {
     QStringList args{u"write"_s, u"--home"_s, inst.home(), u"--edition"_s, u"pk"_s, u"--set"_s, u"main"_s,
                      u"--cg"_s, QString::number(cg)};
     for (int slot = 0; slot < kSlotCount; ++slot)
-        args << PictureFile(inst.home(), u"tool"_s + QString::number(slot) + u".png"_s, slot, colour);
+        args << PictureFile(inst.home(), u"tool"_s + QString::number(slot) + u".png"_s, slot, colours[slot]);
     QProcess tool;
     tool.start(QStringLiteral(KAOTOOL_EXE), args);
     ASSERT_TRUE(tool.waitForFinished(kHangMs));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     ASSERT_TRUE(tool.readAllStandardOutput().contains("written cg=")) << "as kaotool says";
+}
+
+void KaotoolWrite(const TestInstallation& inst, int cg, QColor colour) { KaotoolWrite(inst, cg, {colour, colour, colour}); }
+
+void PressInEditor(EditorWindow& e, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    QTest::keyClick(&e, key, modifiers);
 }
 
 TEST(SaveAfterAnotherProgram, SizesTheUserDidNotChangeKeepWhatTheOtherProgramWrote)
@@ -283,22 +269,26 @@ TEST(SaveAfterAnotherProgram, SizesTheUserDidNotChangeKeepWhatTheOtherProgramWro
         EXPECT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::blue), QColor(Qt::blue), QColor(Qt::green)}))
             << "L and M as the other program wrote them, S the editor's";
 
-        // No keeps the library; Yes writes, but not over a third program's write in between.
+        // No keeps the library's L, shows it in the editor and says so; Ctrl+Z brings the user's back.
         const QString changedL = u"另一个程序在打开之后修改了这个头像（L）。仍然用编辑器中的图片覆盖吗？"_s;
+        const QString keptL = u"另一个程序写入的 L 保留在头像库中，编辑器中也换成了它（Ctrl+Z 可以取回编辑器中原来的图片）。"_s;
         s.import(0, Qt::yellow);
         KaotoolWrite(inst, 8, Qt::cyan);
         driver.pressKey(Qt::Key_Return);
         driver.click(QMessageBox::No);
+        driver.pressKey(Qt::Key_Return);
         QTest::mouseClick(s.editor().saveButton(), Qt::LeftButton);
         ASSERT_TRUE(s.settled(driver));
-        EXPECT_EQ(driver.texts().back(), changedL);
+        EXPECT_EQ(driver.texts().mid(driver.texts().size() - 2), (QStringList{changedL, u"没有写入任何图片。"_s + keptL}));
         EXPECT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::cyan), QColor(Qt::cyan), QColor(Qt::cyan)})) << "No keeps the library";
-        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::yellow)) << "and the user's L, unsaved";
-        EXPECT_EQ(SlotColour(s.editor(), 1), QColor(Qt::cyan)) << "the untouched slots show the library";
-        EXPECT_EQ(SlotColour(s.editor(), 2), QColor(Qt::cyan));
+        for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(SlotColour(s.editor(), slot), QColor(Qt::cyan)) << slot;
+        EXPECT_FALSE(s.editor().isWindowModified());
+        PressInEditor(s.editor(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::yellow)) << "the user's L, unsaved";
         EXPECT_TRUE(s.editor().isWindowModified());
 
         // Yes writes, but not over a third program's write between the question and the write.
+        KaotoolWrite(inst, 8, Qt::darkCyan);
         const std::size_t before = driver.met().size();
         driver.pressKey(Qt::Key_Return);
         driver.meanwhile([&] { KaotoolWrite(inst, 8, Qt::magenta); }, Qt::Key_Return);
@@ -309,6 +299,24 @@ TEST(SaveAfterAnotherProgram, SizesTheUserDidNotChangeKeepWhatTheOtherProgramWro
         EXPECT_EQ(driver.texts().mid(static_cast<qsizetype>(before) + 1), (QStringList{changedL, changedL, u"写入完成"_s}));
         EXPECT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::yellow), QColor(Qt::magenta), QColor(Qt::magenta)}));
         EXPECT_FALSE(s.editor().isWindowModified());
+
+        // No to the L another program wrote; the user's S, which nobody else changed, is written.
+        s.import(0, Qt::darkRed);
+        s.import(2, Qt::darkGreen);
+        KaotoolWrite(inst, 8, std::array<QColor, 3>{Qt::darkBlue, Qt::magenta, Qt::magenta});
+        driver.pressKey(Qt::Key_Return);
+        driver.click(QMessageBox::No);
+        driver.pressKey(Qt::Key_Return);
+        QTest::mouseClick(s.editor().saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(s.settled(driver));
+        EXPECT_EQ(driver.texts().mid(driver.texts().size() - 2), (QStringList{changedL, u"写入完成：S。"_s + keptL}));
+        EXPECT_EQ(colours(8), (std::array<QColor, 3>{QColor(Qt::darkBlue), QColor(Qt::magenta), QColor(Qt::darkGreen)}));
+        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::darkBlue));
+        EXPECT_FALSE(s.editor().isWindowModified());
+        PressInEditor(s.editor(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::darkRed)) << "the user's L is one step back";
+        EXPECT_EQ(SlotColour(s.editor(), 2), QColor(Qt::darkGreen)) << "S as written";
+        EXPECT_TRUE(s.editor().isWindowModified());
     });
 }
 
@@ -371,6 +379,147 @@ TEST(SaveWaitingForAnotherProgram, SaysSoKeepsAnsweringAndCancelLeavesEveryByte)
         EXPECT_EQ(driver.texts().back(), u"写入完成"_s);
         EXPECT_EQ(LibraryColour(inst, PortraitSize::L, 2), QColor(Qt::yellow));
         qunsetenv("KAO_LOCK_WAIT_MS");
+    });
+}
+
+TEST(SaveWaitingForAnotherProgram, ClicksInTheBrowserMeanwhileAreCarriedOutAfterTheWait)
+{
+    struct Case {
+        const char* name;
+        bool exit;       // a click on the browser's 退出, else on another portrait's cell
+        bool cancelled;  // the wait is stopped: the work is still unsaved and is asked about
+    };
+    const Case cases[] = {
+        {"退出, the save goes through", true, false},
+        {"退出, the wait cancelled", true, true},
+        {"another cell, the save goes through", false, false},
+        {"another cell, the wait cancelled", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kao::testing::InEventLoop([&] {
+            TestInstallation inst(40, 40);
+            qputenv("KAO_LOCK_WAIT_MS", QByteArray::number(kHangMs));
+            Session s(inst);
+            ModalDriver driver;
+            // CG 2 in the editor beside the browser, its L changed.
+            s.press(2);
+            QTest::mouseClick(s.browser().editButton(), Qt::LeftButton);
+            s.import(0, Qt::yellow);
+            const QByteArray before = FileBytes(inst.library(LibrarySet::Main, PortraitSize::L));
+            std::vector<std::string> files;
+            for (PortraitSize size : {PortraitSize::L, PortraitSize::M, PortraitSize::S})
+                files.push_back(QFile::encodeName(inst.library(LibrarySet::Main, size)).toStdString());
+            // Another program reads the set: the save's write waits for it.
+            auto other = library::FileLocks::Take(files, library::LockKind::Shared, std::chrono::milliseconds(0));
+            ASSERT_TRUE(other) << other.error().message;
+
+            driver.pressKey(Qt::Key_Return);  // "确定要保存或更新有头像吗？"
+            QTest::mouseClick(s.editor().saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.editor().waitingStrip()->isVisible(); }, kHangMs));
+            if (c.exit) QTest::mouseClick(s.browser().exitButton(), Qt::LeftButton);
+            else s.press(5);
+            QTest::qWait(50);
+            EXPECT_FALSE(s.program->ended()) << "nothing happens while the save waits";
+            EXPECT_EQ(s.editor().cgBox()->text(), u"2"_s);
+            EXPECT_EQ(driver.met().size(), 1u);
+
+            if (c.cancelled) {
+                // Then the click's own question: 放弃 ends the program, 取消 keeps the portrait.
+                driver.click(c.exit ? QMessageBox::Discard : QMessageBox::Cancel);
+                QTest::mouseClick(s.editor().waitingStrip()->cancelButton(), Qt::LeftButton);
+            } else {
+                driver.pressKey(Qt::Key_Return);  // "写入完成"
+                other->release();
+            }
+            ASSERT_TRUE(s.settled(driver));
+            QStringList asked;
+            for (const QString& text : driver.texts()) asked << text.section(u'\n', 0, 0);
+            const QStringList wanted{u"确定要保存或更新有头像吗？"_s, c.cancelled ? kUnsaved : u"写入完成"_s};
+            EXPECT_EQ(asked, wanted);
+            EXPECT_EQ(FileBytes(inst.library(LibrarySet::Main, PortraitSize::L)) == before, c.cancelled);
+            if (c.exit) {
+                EXPECT_TRUE(s.program->ended()) << "the program ends after the wait";
+            } else {
+                EXPECT_FALSE(s.program->ended());
+                EXPECT_EQ(s.editor().cgBox()->text(), c.cancelled ? u"2"_s : u"5"_s);
+                EXPECT_EQ(s.editor().isWindowModified(), c.cancelled);
+            }
+            qunsetenv("KAO_LOCK_WAIT_MS");
+        });
+    }
+}
+
+TEST(ColourWindow, OkWithNothingAdjustedLeavesNothingUnsaved)
+{
+    kao::testing::InEventLoop([] {
+        TestInstallation inst(40, 40);
+        Session s(inst);
+        ModalDriver driver;
+        s.doubleClick(4);
+        const auto colourWindow = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* colour = qobject_cast<ColourWindow*>(w); colour && colour->isVisible()) return colour;
+            return static_cast<ColourWindow*>(nullptr);
+        };
+        const std::array<QImage, 3> shown{s.editor().slotPictures().display(0), s.editor().slotPictures().display(1),
+                                          s.editor().slotPictures().display(2)};
+
+        QTest::mouseClick(s.editor().colourButton(), Qt::LeftButton);
+        ColourWindow* colour = colourWindow();
+        ASSERT_TRUE(colour);
+        QTest::mouseClick(colour->okButton(), Qt::LeftButton);
+        EXPECT_FALSE(s.editor().isWindowModified()) << "no * and no question on leaving";
+        for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(s.editor().slotPictures().display(slot), shown[slot]) << slot;
+        EXPECT_FALSE(s.editor().undoButton()->isEnabled()) << "no step either";
+
+        // An adjusted size is handed back, as a step of its own.
+        QTest::mouseClick(s.editor().colourButton(), Qt::LeftButton);
+        colour = colourWindow();
+        ASSERT_TRUE(colour);
+        colour->scrollBar(0, kRed)->setValue(5);
+        QTest::mouseClick(colour->okButton(), Qt::LeftButton);
+        EXPECT_TRUE(s.editor().isWindowModified());
+        EXPECT_NE(s.editor().slotPictures().display(0), shown[0]);
+        EXPECT_EQ(s.editor().slotPictures().display(2), shown[2]) << "S unadjusted: its corners stay";
+        EXPECT_EQ(s.editor().undoButton()->toolTip(), u"撤销 颜色调试 L (Ctrl+Z)"_s);
+
+        PressInEditor(s.editor(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(s.editor().isWindowModified());
+        QTest::mouseClick(s.editor().exitButton(), Qt::LeftButton);
+        EXPECT_FALSE(s.editor().isVisible());
+        EXPECT_TRUE(driver.met().empty()) << "nothing asked";
+    });
+}
+
+// A running kaotool with other arguments.
+void Kaotool(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(KAOTOOL_EXE), args);
+    ASSERT_TRUE(tool.waitForFinished(kHangMs));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+TEST(AnotherProgram, ItsWritesAndRestoresReachTheSlotsTheUserDidNotChange)
+{
+    kao::testing::InEventLoop([] {
+        TestInstallation inst(40, 40);
+        Session s(inst);
+        s.doubleClick(6);
+        const QColor original = TestInstallation::ColourOf(LibrarySet::Main, 6);
+        s.import(0, Qt::red);
+
+        KaotoolWrite(inst, 6, Qt::blue);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SlotColour(s.editor(), 1) == QColor(Qt::blue); }, kHangMs)) << "M follows";
+        EXPECT_EQ(SlotColour(s.editor(), 2), QColor(Qt::blue)) << "S follows";
+        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::red)) << "the user's L stays";
+        EXPECT_TRUE(s.editor().isWindowModified());
+
+        Kaotool({u"restore"_s, u"--home"_s, inst.home(), u"--edition"_s, u"pk"_s, u"--set"_s, u"main"_s, u"--cg"_s, u"6"_s});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SlotColour(s.editor(), 1) == original; }, kHangMs)) << "a restore too";
+        EXPECT_EQ(SlotColour(s.editor(), 2), original);
+        EXPECT_EQ(SlotColour(s.editor(), 0), QColor(Qt::red));
     });
 }
 

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,6 +160,32 @@ QByteArray Renamed(QByteArray zip, const QByteArray& from, const QByteArray& to)
     return zip.replace(from, to);
 }
 
+// Every header of entry `name` in a zip says it is compressed by `method`.
+QByteArray WithMethod(QByteArray zip, const QByteArray& name, uint16_t method)
+{
+    for (qsizetype at = zip.indexOf(name); at >= 0; at = zip.indexOf(name, at + 1)) {
+        const bool central = at >= 46 && zip.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
+        const bool local = at >= 30 && zip.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4);
+        const qsizetype field = central ? at - 46 + 10 : local ? at - 30 + 8 : -1;
+        if (field < 0) continue;
+        zip[field] = static_cast<char>(method & 0xFF);
+        zip[field + 1] = static_cast<char>(method >> 8);
+    }
+    return zip;
+}
+
+// The words of a message in Latin letters that are not names this program gives (file names of a
+// pack, formats): what a library's English would leave in a Chinese sentence.
+std::vector<std::string> ForeignWords(const std::string& message)
+{
+    static const std::regex word("[A-Za-z]{2,}");
+    static const std::vector<std::string> ours = {"zip", "PNG", "png", "IHDR", "SHA", "manifest", "txt", "readme", "format"};
+    std::vector<std::string> foreign;
+    for (auto it = std::sregex_iterator(message.begin(), message.end(), word); it != std::sregex_iterator(); ++it)
+        if (std::find(ours.begin(), ours.end(), it->str()) == ours.end()) foreign.push_back(it->str());
+    return foreign;
+}
+
 TEST(PackFile, EveryKindOfBadPackIsRefusedWithItsReason)
 {
     const Parts good = ValidParts();
@@ -207,12 +235,15 @@ TEST(PackFile, EveryKindOfBadPackIsRefusedWithItsReason)
         {"a picture of another SHA-256", with([](Parts& p) { std::swap(p.pngs[0], p.pngs[1]); }), "pack-mismatch"},
         {"a later format", withEntries([](auto& e) { e[0].bytes = "format=9\n"; }), "pack-too-new"},
         {"another file", withEntries([](auto& e) { e.push_back({"readme.txt", "hi"}); }), "pack-mismatch"},
+        {"a compression method nobody reads", WithMethod(Zip(good.entries()), "7_L.png", 6), "pack-damaged"},
     };
     for (const Case& c : cases) {
         auto pack = ReadPack(c.bytes);
         ASSERT_FALSE(pack) << c.what;
         EXPECT_EQ(pack.error().tag, c.tag) << c.what << ": " << pack.error().message;
         EXPECT_FALSE(pack.error().message.empty()) << c.what;
+        // The reason in the interface's words, the library's own left out.
+        EXPECT_EQ(ForeignWords(pack.error().message), std::vector<std::string>{}) << c.what << ": " << pack.error().message;
     }
 }
 
@@ -238,6 +269,104 @@ TEST(PackFile, AnEntryThatDecompressesToMoreThanItSaysIsRefused)
     auto pack = ReadPack(zip);
     ASSERT_FALSE(pack);
     EXPECT_TRUE(pack.error().tag == "pack-entry-too-large" || pack.error().tag == "pack-damaged") << pack.error().tag;
+}
+
+// A PNG whose header declares width x height (1-bit grey, every row zero): a few kilobytes that
+// decode to as many pixels as the header says.
+QByteArray DeclaringPng(int width, int height)
+{
+    const auto be32 = [](QByteArray& out, uint32_t v) {
+        for (int shift : {24, 16, 8, 0}) out += static_cast<char>(v >> shift & 0xFF);
+    };
+    const auto crc32 = [](const QByteArray& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (char b : bytes) {
+            c ^= static_cast<uint8_t>(b);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        be32(png, static_cast<uint32_t>(data.size()));
+        const QByteArray typed = QByteArray(type) + data;
+        png += typed;
+        be32(png, crc32(typed));
+    };
+    QByteArray header;
+    be32(header, static_cast<uint32_t>(width));
+    be32(header, static_cast<uint32_t>(height));
+    header += QByteArray("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, filter 0, not interlaced
+    chunk("IHDR", header);
+    const QByteArray rows(static_cast<qsizetype>(height) * (1 + (width + 7) / 8), '\0');
+    chunk("IDAT", qCompress(rows, 9).mid(4));  // qCompress: the zlib stream after a 4-byte length
+    chunk("IEND", {});
+    return png;
+}
+
+// What reading a pack cost a child process: its CPU time, how much its resident memory grew, and
+// the refusal it gave.
+struct ReadCost {
+    double cpuMs = 0;
+    long rssGrowthKb = 0;
+    char tag[64] = {};
+    char message[512] = {};
+};
+
+double CpuMs(const rusage& u)
+{
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// A picture that declares a huge size is refused from its header, before anything is decoded:
+// in a few milliseconds of CPU and no memory to speak of, however large it says it is.
+TEST(PackFile, APictureDeclaringAHugeSizeIsRefusedFromItsHeader)
+{
+    if (kao::testing::kAddressSanitizer) GTEST_SKIP() << kao::testing::kNoAddressLimitReason;
+    Parts parts = ValidParts();
+    parts.pngs[0] = DeclaringPng(12000, 12000);
+    parts.manifest.pictures[0].sha256 = Sha256Hex(parts.pngs[0]);
+    const QByteArray bytes = *PackBytes(parts.manifest, parts.pngs);
+    ASSERT_LT(bytes.size(), 64 * 1024) << "a small file";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // What the process maps now, and 64 MB more: a decode of the picture would need 18 times that.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const auto limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+        const rlimit as{limit, limit};
+        ::setrlimit(RLIMIT_AS, &as);
+        // A runaway decode ends here rather than holding the machine.
+        const rlimit cpu{10, 10};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const Result<Pack> pack = ReadPack(bytes);
+        ::getrusage(RUSAGE_SELF, &after);
+        ReadCost cost;
+        cost.cpuMs = CpuMs(after) - CpuMs(before);
+        cost.rssGrowthKb = after.ru_maxrss - before.ru_maxrss;
+        if (!pack) {
+            std::snprintf(cost.tag, sizeof cost.tag, "%s", pack.error().tag.c_str());
+            std::snprintf(cost.message, sizeof cost.message, "%s", pack.error().message.c_str());
+        }
+        (void)!::write(out[1], &cost, sizeof cost);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    ReadCost cost;
+    const ssize_t got = ::read(out[0], &cost, sizeof cost);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof cost)) << "the child ended early, status " << status;
+    EXPECT_EQ(std::string(cost.tag), "pack-picture") << cost.message;
+    EXPECT_NE(std::string(cost.message).find("12000×12000，应为 240×240"), std::string::npos) << cost.message;
+    EXPECT_LE(cost.cpuMs, 50) << "CPU time of the refusal";
+    EXPECT_LE(cost.rssGrowthKb, 64 * 1024) << "memory taken by the refusal";
 }
 
 // A small pack opens within a tight address-space limit (ulimit -v): reading it takes about its

@@ -129,7 +129,7 @@ TEST_F(SetWindowTest, PrefixBoxShowsWhereTheRegistryWasRead)
 
 TEST_F(SetWindowTest, RowsShowFoundAndMissingInTheirColours)
 {
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf16(kNoSettingsFile)});
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{noSettingsMessage()});
     const QString editData = files_.path() + u"/EDATA000.13S"_s;
     ASSERT_TRUE(WriteBytes(editData, "x"));
     Click(window_->refreshButton());  // five warnings, then manual mode with empty paths
@@ -290,7 +290,7 @@ TEST_F(SetToolFixture, RealMessagesBelongToTheWindowAndLeaveItOpen)
         driver.click(QMessageBox::Ok);
         QTest::mouseClick(window.saveButton(), Qt::LeftButton);
         stillOpen("saved");
-        EXPECT_EQ(driver.texts().first(), QString::fromUtf16(kNoSettingsFile));
+        EXPECT_EQ(driver.texts().first(), noSettingsMessage());
         EXPECT_EQ(driver.texts().size(), 7);
         EXPECT_EQ(driver.texts().back(), QString::fromUtf16(kSaved));
     });

@@ -2,6 +2,7 @@
 
 #include "settool_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -221,7 +222,7 @@ TEST_F(SettingsToolTest, UnreadableSetIniWarnsForEveryKeyAndTakesManualEmptyPath
         QStringList startMessages;
     };
     const Case cases[] = {
-        {"no Set.ini", std::nullopt, {QString::fromUtf16(kNoSettingsFile)}},
+        {"no Set.ini", std::nullopt, {noSettingsMessage()}},
         {"empty Set.ini", QByteArray(), {}},
     };
     for (const Case& c : cases) {
@@ -255,6 +256,16 @@ TEST_F(SettingsToolTest, UnreadableSetIniWarnsForEveryKeyAndTakesManualEmptyPath
                                                u"grp/edit_kao_s.v13"_s}));
         EXPECT_EQ(Statuses(tool), std::vector<FileStatus>(kRowCount, FileStatus::Missing));
     }
+}
+
+// Where the program folder is the tool's own folder, "the editor's folder" is right as it stands.
+TEST_F(SettingsToolTest, NoSetIniBesideTheToolItselfNamesNoOtherFolder)
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    if (QFileInfo::exists(own + u"/Set.ini"_s)) GTEST_SKIP() << "a Set.ini lies beside the test program";
+    SettingsTool tool(own, dialogs_);
+    tool.Start();
+    EXPECT_EQ(Messages(), QStringList{QString::fromUtf16(kNoSettingsFile)});
 }
 
 TEST_F(SettingsToolTest, ManualSettingsFindTheGamesFilesWhateverTheirCase)

@@ -34,6 +34,12 @@ protected:
 
     QString home() const { return home_.path(); }
     QString settingsPath() const { return home_.path() + QStringLiteral("/Set.ini"); }
+    // The start's message without Set.ini in this program folder, which is not the tool's own:
+    // the described text, and the folder named on a line below it.
+    QString noSettingsMessage() const
+    {
+        return QString::fromUtf16(u"没有找到SET.INI 文件，请将此文件放在编辑器同一目录!\nSet.ini 应放在这个文件夹：") + home();
+    }
     // The game folder the registry gives, as a native path with its trailing "/".
     QString registryGame() const;
     QString documents() const;

@@ -152,6 +152,8 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"editor/Cmd_Zoom", "放大查看", "放大查看"},
         {"editor/Opt_Imported", "导入的图片", "導入的圖片"},
         {"editor/Opt_Shown", "游戏中的效果", "遊戲中的效果"},
+        {"editor/Cmd_Undo", "撤销", "撤銷"},
+        {"editor/Cmd_Redo", "重做", "重做"},
         {"colour/CkOpr(0)", "操作既所见", "操作既所見"},
         {"colour/CkOpr(1)", "操作既所见", "操作既所見"},
         {"colour/CkOpr(2)", "操作既所见", "操作既所見"},

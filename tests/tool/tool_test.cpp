@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 
 #include <cstdlib>
@@ -344,6 +345,120 @@ TEST_F(Batch, RestorePutsOriginalsBackForOneOrAll)
     ASSERT_EQ(all.status, kExitOk) << all.err;
     EXPECT_EQ(SetBytes(inst), before) << "every byte as it was";
     EXPECT_EQ(run({"restore", "--set", "main"}).status, kExitUsage);
+}
+
+}  // namespace
+}  // namespace kao::tool
+
+namespace kao::tool {
+namespace {
+
+using kao::testing::TestInstallation;
+
+// A large picture with the bench's astronaut portrait pasted in at four times its size.
+void SaveArtwork(const QString& path, QSize size, bool withFace)
+{
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(QColor(90, 120, 160));
+    if (withFace) {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(size.width() / 3, size.height() / 6, 960, 960), QImage(QStringLiteral(KAO_BENCH_PORTRAITS "/astronaut_L.png")));
+    }
+    ASSERT_TRUE(canvas.save(path));
+}
+
+TEST(FrameCommand, PrintsFaceAndFramesAndWritesThePortraitsOnce)
+{
+    library::testing::TempDir dir;
+    const QString photo = QString::fromStdString(dir.path("photo.jpg"));
+    SaveArtwork(photo, {3000, 2000}, true);
+    const Outcome framed = RunTool({"frame", photo.toStdString()});
+    ASSERT_EQ(framed.status, kExitOk) << framed.err;
+    const QStringList lines = QString::fromStdString(framed.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << framed.out;
+    const QStringList keys{u"face="_s, u"L="_s, u"M="_s, u"S="_s};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(lines[i].startsWith(keys[i])) << framed.out;
+        const QStringList n = lines[i].mid(keys[i].size()).split(u',');
+        ASSERT_EQ(n.size(), 4) << framed.out;
+        const QRect r(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
+        EXPECT_TRUE(QRect(0, 0, 3000, 2000).contains(r)) << lines[i].toStdString();
+        // The face pasted at (1000, 333) with its portrait four times larger.
+        if (i == 0) EXPECT_TRUE(QRect(1000 + 87 * 4, 333 + 66 * 4, 70 * 4, 70 * 4).contains(r.center())) << framed.out;
+    }
+
+    const std::string out = dir.path("out");
+    QDir().mkpath(QString::fromStdString(out));
+    const Outcome written = RunTool({"frame", photo.toStdString(), "--out", out});
+    ASSERT_EQ(written.status, kExitOk) << written.err;
+    EXPECT_EQ(written.out, framed.out) << "the same frames with and without --out";
+    const QSize sizes[3] = {{240, 240}, {96, 120}, {60, 60}};
+    int k = 0;
+    for (const char* name : {"/L.png", "/M.png", "/S.png"}) EXPECT_EQ(QImage(QString::fromStdString(out + name)).size(), sizes[k++]);
+    EXPECT_EQ(RunTool({"frame", photo.toStdString(), "--out", out}).status, kExitFailure) << "no silent replacing";
+    EXPECT_EQ(RunTool({"frame", photo.toStdString(), "--out", out, "--overwrite"}).status, kExitOk);
+
+    const QString plain = QString::fromStdString(dir.path("plain.png"));
+    SaveArtwork(plain, {1200, 900}, false);
+    const Outcome none = RunTool({"frame", plain.toStdString()});
+    ASSERT_EQ(none.status, kExitOk) << none.err;
+    EXPECT_TRUE(none.out.starts_with("face=none\nL=")) << none.out;
+
+    EXPECT_EQ(RunTool({"frame", dir.path("missing.jpg")}).status, kExitFailure);
+    const QString broken = QString::fromStdString(dir.path("broken.jpg"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xFF\xD8\xFF\xE0 not a picture");
+    f.close();
+    EXPECT_EQ(RunTool({"frame", broken.toStdString()}).status, kExitFailure);
+    EXPECT_EQ(RunTool({"frame"}).status, kExitUsage);
+    EXPECT_EQ(RunTool({"frame", photo.toStdString(), "--size", "3"}).status, kExitUsage);
+}
+
+struct FitBatch : ::testing::Test {
+    TestInstallation inst{40, 40, {3}};
+    std::string home = inst.home().toStdString();
+    QString folder = inst.home() + u"/art"_s;
+    Outcome run(std::vector<std::string> args)
+    {
+        args.insert(args.begin() + 1, {"--home", home});
+        return RunTool(std::move(args));
+    }
+};
+
+TEST_F(FitBatch, PicturesOfAnySizeAreFramedAndSaySoInTheDryRunToo)
+{
+    QDir().mkpath(folder);
+    SaveArtwork(folder + u"/5.jpg"_s, {3000, 2000}, true);
+    SaveArtwork(folder + u"/6_L.png"_s, {800, 600}, false);
+    const std::vector<std::string> args{"import-set", "--set", "main", folder.toStdString(), "--fit"};
+
+    std::vector<std::string> dryArgs = args;
+    dryArgs.push_back("--dry-run");
+    const Outcome dry = run(dryArgs);
+    ASSERT_EQ(dry.status, kExitOk) << dry.err;
+    EXPECT_TRUE(dry.out.starts_with("frame CG 5: face\nframe CG 6: no-face\nwould write CG 5: L M S")) << dry.out;
+    EXPECT_NE(dry.out.find("would write CG 6: L;"), std::string::npos) << dry.out;
+
+    // Without --fit the same folder is what it always was: 6_L.png is of the wrong size, 5.jpg no name it takes.
+    const Outcome exact = run({"import-set", "--set", "main", folder.toStdString(), "--dry-run"});
+    EXPECT_EQ(exact.out.find("frame CG"), std::string::npos) << exact.out;
+    EXPECT_NE(exact.out.find("refused CG 6"), std::string::npos) << exact.out;
+
+    const Outcome done = run(args);
+    ASSERT_EQ(done.status, kExitOk) << done.err;
+    EXPECT_NE(done.out.find("write CG 5: L M S"), std::string::npos) << done.out;
+    EXPECT_NE(done.out.find("written=2"), std::string::npos) << done.out;
+}
+
+TEST_F(FitBatch, AnExportedSetComesBackUnchangedWithFitToo)
+{
+    ASSERT_EQ(run({"export-set", "--set", "main", folder.toStdString()}).status, kExitOk);
+    const Outcome imported = run({"import-set", "--set", "main", folder.toStdString(), "--fit"});
+    ASSERT_EQ(imported.status, kExitOk) << imported.err;
+    EXPECT_NE(imported.out.find("frame CG 7: exact\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("written=0\nunchanged=40\nrefused=0\n"), std::string::npos) << imported.out;
 }
 
 }  // namespace

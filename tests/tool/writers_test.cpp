@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_files.h"
+#include "temp_dir.h"
 #include "library/format.h"
 #include "library/le.h"
 #include "library/journal.h"
@@ -447,7 +448,7 @@ TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
         {"export-all", {"export-all", l, o + "all"}, o + "all", 100, true},
         {"export", {"export", l, "2", o + "one.png"}, o + "one.png", 100, false},
         {"grid", {"grid", l, "2", o + "grid"}, o + "grid", 100, false},
-        {"demo", {"demo", o + "demo"}, o + "demo", 100, false},
+        {"demo", {"demo", o + "demo"}, o + "demo", 100, true},
     };
     // Whether the program is handed SIGXFSZ ignored or at its default, it reports the failure.
     for (const bool signalIgnored : {false, true})
@@ -483,15 +484,93 @@ TEST(Writers, FullDiskFailsEveryCommandThatWritesFilesAndLeavesNoPartOfOne)
     }
 }
 
-// A full disk stops the demo at its first file, before it draws thousands of portraits.
-TEST(Writers, DemoOnAFullDiskFailsAtItsFirstFile)
+// A full disk stops the demo at its first file, before it draws thousands of portraits, and at
+// any later file too: a failed demo leaves nothing, so that the next one starts afresh and
+// completes the installation.
+TEST(Writers, DemoOnAFullDiskFailsAtItsFirstFileAndLeavesNothing)
+{
+    WritersInstallation inst(1);
+    struct Case {
+        const char* name;
+        long long room;
+        std::string file;  // the file the error names
+        bool existed;      // the folder was there, empty
+    };
+    const std::string demo = inst.root() + "/demo";
+    const Case cases[] = {
+        {"the first file", 100, "/names.txt", false},
+        {"a library, into a folder made for it", 1 << 20, "/game/grp/KAO_l.V13", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(demo);
+        if (c.existed) fs::create_directory(demo);
+        const ProcessResult r = RunToolProcess({"demo", demo}, {{}, c.room});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find(demo + c.file), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(demo), c.existed) << "the folder as it was found";
+        EXPECT_TRUE(!fs::exists(demo) || fs::is_empty(demo)) << "nothing of the demo is left";
+    }
+    const ProcessResult again = RunToolProcess({"demo", demo});
+    EXPECT_EQ(again.status, 0) << "a second demo completes it\n" << again.err;
+    EXPECT_TRUE(fs::exists(demo + "/game/grp/EDIT_KAO_s.V13"));
+    EXPECT_FALSE(fs::exists(demo + "/.kaotool-demo-unfinished"));
+}
+
+// A demo killed midway leaves a mark that it is unfinished: the next one finishes it instead of
+// refusing a folder that is not empty.
+TEST(Writers, DemoKilledMidwayIsFinishedByTheNext)
 {
     WritersInstallation inst(1);
     const std::string demo = inst.root() + "/demo";
-    const ProcessResult r = RunToolProcess({"demo", demo}, {{}, 100});
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.err.find(demo + "/names.txt"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(demo + "/game/grp")) << "no library was begun";
+    {
+        ToolProcess p({"demo", demo});
+        const auto began = std::chrono::steady_clock::now();
+        while (!fs::exists(demo + "/names.txt") && std::chrono::steady_clock::now() - began < kHang)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(fs::exists(demo + "/names.txt")) << "the demo began";
+        ::kill(p.pid(), SIGKILL);
+        p.wait();
+    }
+    ASSERT_FALSE(fs::exists(demo + "/game/grp/EDIT_KAO_s.V13")) << "killed before its last file";
+    const ProcessResult again = RunToolProcess({"demo", demo});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(fs::exists(demo + "/game/grp/EDIT_KAO_s.V13"));
+    EXPECT_EQ(RunToolProcess({"demo", demo}).status, 1) << "a finished demo is not replaced silently";
+}
+
+// Installed (the programs in a bin/ beside share/kaoedit), a command given its own folder, and
+// one that only converts text, make no per-user folder: that folder comes with a start that
+// uses it.
+TEST(Writers, InstalledCommandsGivenTheirFolderMakeNoPerUserFolder)
+{
+    kao::testing::TempDir root;
+    const std::string bin = root.path("usr/bin"), share = root.path("usr/share/kaoedit");
+    fs::create_directories(bin);
+    fs::create_directories(share);
+    const char* data = std::getenv("KAO_DATA_DIR");
+    const std::string source = data && *data ? data : KAO_TEST_SOURCE_DIR "/data";
+    for (const char* table : {"GB.DAT", "BIG5.DAT"}) fs::copy_file(source + "/" + table, share + "/" + table);
+    fs::copy_file(KAOTOOL_EXE, bin + "/kaotool");
+    ProcessOptions options;
+    options.program = bin + "/kaotool";
+    options.env = {"XDG_DATA_HOME=" + root.path("xdg"), "HOME=" + root.path("home"), "KAO_DATA_DIR="};
+    const std::string demo = root.path("demo");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a demo", {"demo", demo}},
+        {"its paths", {"paths", "--home", demo}},
+        {"a text converted", {"gb2big5", "头像"}},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = RunToolProcess(c.args, options);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(root.path("xdg/kaoedit"))) << c.name;
+    }
+    EXPECT_TRUE(fs::exists(demo + "/BIG5.DAT")) << "the demo took the installed tables";
 }
 
 // export-set writes its pictures under temporary names and renames them only once all are

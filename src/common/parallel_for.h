@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace kao::tool {
+namespace kao {
 
 using Progress = std::function<void(int done, int total)>;
 
@@ -15,4 +15,4 @@ int DefaultWorkers();
 // state of its own). Progress is reported after each item, one report at a time.
 void ParallelFor(int n, int workers, const std::function<void(int, int)>& work, const Progress& progress = {});
 
-}  // namespace kao::tool
+}  // namespace kao

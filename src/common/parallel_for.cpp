@@ -1,4 +1,4 @@
-#include "tool/parallel_for.h"
+#include "common/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace kao::tool {
+namespace kao {
 
 int DefaultWorkers() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
@@ -32,4 +32,4 @@ void ParallelFor(int n, int workers, const std::function<void(int, int)>& work, 
     for (std::thread& t : threads) t.join();
 }
 
-}  // namespace kao::tool
+}  // namespace kao

@@ -230,6 +230,76 @@ scenario_registry() {
   stage_done "registry"
 }
 
+# Chinese text needs a CJK font in the prefix: Debian's WenQuanYi Micro Hei, linked into the
+# prefix's fonts folder (where Qt's offscreen drawing looks too).
+windows_font() {
+  local font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+  [ -f "$font" ] || check_fail "no CJK font at $font (scripts/install-deps.sh installs fonts-wqy-microhei)"
+  ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/wqy-microhei.ttc"
+}
+
+# A screenshot that shows something: more than a handful of colours.
+check_shot() {  # PNG WHAT
+  [ -s "$1" ] || check_fail "$2: no screenshot"
+  local colours
+  colours=$(identify -format '%k' "$1" 2>/dev/null || echo 0)
+  [ "$colours" -gt 16 ] || check_fail "$2: the screenshot is empty ($colours colours)"
+  if [ -n "${KAO_WINDOWS_SHOTS:-}" ]; then mkdir -p "$KAO_WINDOWS_SHOTS"; cp "$1" "$KAO_WINDOWS_SHOTS/"; fi
+}
+
+scenario_first_windows_offscreen() {
+  stage "the window programs' first windows, drawn offscreen (--screenshot)"
+  windows_font
+  local p shot
+  for p in kaoeditpk kaoedit Set; do
+    shot="$work/windows-$p.png"
+    QT_QPA_PLATFORM=offscreen "$kao_wine" "$app/$p.exe" --home "$(wp "$home")" --screenshot "$(wp "$shot")" \
+      >"$work/out" 2>"$work/err" </dev/null || check_fail "$p.exe --screenshot exited $?"
+    check_shot "$shot" "$p.exe offscreen"
+  done
+  QT_QPA_PLATFORM=offscreen "$kao_wine" "$app/kaoeditpk.exe" --home "$(wp "$home")" --screenshot "$(wp "$work/windows-editor.png")" \
+    --show editor >"$work/out" 2>"$work/err" </dev/null || check_fail "kaoeditpk.exe --show editor exited $?"
+  check_shot "$work/windows-editor.png" "the editor offscreen"
+  stage_done "first windows offscreen"
+}
+
+# The editor on a Wine desktop in a virtual X screen of its own, as a user sees it.
+scenario_first_windows_desktop() {
+  stage "the window programs on a Wine desktop under Xvfb"
+  if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+    kao_log "SKIPPED the Wine desktop: Xvfb or xdotool is missing"
+    return 0
+  fi
+  windows_font
+  local fifo="$work/display" xvfb display p shot tries
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  read -r display <"$fifo"
+  for p in kaoeditpk Set; do
+    DISPLAY=":$display" "$kao_wine" explorer /desktop=kao,1560x960 "$app/$p.exe" --home "$(wp "$home")" \
+      </dev/null >"$work/desktop-$p.log" 2>&1 &
+    tries=0
+    until DISPLAY=":$display" xdotool search --name '^kao - Wine desktop$' >/dev/null 2>&1; do
+      tries=$((tries + 1))
+      [ "$tries" -gt 600 ] && { kill "$xvfb"; check_fail "$p.exe: no Wine desktop window"; }
+      sleep 0.1
+    done
+    # The program's first window is drawn a moment after the desktop's.
+    sleep 8
+    shot="$work/windows-desktop-$p.png"
+    DISPLAY=":$display" import -window root "$shot"
+    check_shot "$shot" "$p.exe on the Wine desktop"
+    "$kao_wine" wineboot -e </dev/null >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  done
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  stage_done "Wine desktop"
+}
+
 run_scenarios() {
   scenario_round_trip
   scenario_code_pages
@@ -237,4 +307,6 @@ run_scenarios() {
   scenario_two_writers
   scenario_killed_writer
   scenario_full_disk
+  scenario_first_windows_offscreen
+  scenario_first_windows_desktop
 }

@@ -60,6 +60,19 @@ flock -u 9
 
 stage "starting Wine"
 kao_wine_start "$work/prefix"
+# The game's installer key, written into the hive as an installer leaves it, for the registry
+# test of the rooms below Qt: C:\Games\三国志\ (the hive is the server's while it runs, so it is
+# written while the server is down; user.reg doubles every backslash and writes characters
+# beyond ASCII as \x escapes).
+kao_wine_stop
+/usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
+cat >>"$WINEPREFIX/user.reg" <<'REG'
+
+[Software\\Zemtra\\Velmora13pk\\Install] 1700000000
+"InstallInfo"="C:\\Games\\\x4e09\x56fd\x5fd7\\"
+REG
+export KAO_TEST_HIVE_WRITTEN=1
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
 stage_done "Wine prefix"
 
 # The tests of a cross-built tree, each program run whole under Wine.

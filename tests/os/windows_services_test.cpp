@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +70,15 @@ TEST_F(Registry, StringValuesAsTheGameInstallerWritesThem)
     EXPECT_EQ(ReadUserRegistryString(key, "Number"), std::nullopt);
     EXPECT_EQ(ReadUserRegistryString(key, "Missing"), std::nullopt);
     EXPECT_EQ(ReadUserRegistryString("Software\\KaoeditTest\\Nowhere", "InstallInfo"), std::nullopt);
+}
+
+// The game's installer key as it stands in the prefix's user.reg, written there by
+// check-windows.sh while Wine was down: the game folder is read as the installer left it.
+TEST(RegistryHive, GameFolderFromTheHiveTheCheckWrote)
+{
+    if (!std::getenv("KAO_TEST_HIVE_WRITTEN")) GTEST_SKIP() << "set by check-windows.sh after it writes user.reg";
+    EXPECT_EQ(ReadUserRegistryString("Software\\Zemtra\\Velmora13pk\\Install", "InstallInfo"), "C:\\Games\\三国志\\");
+    EXPECT_EQ(ReadUserRegistryString("Software\\Zemtra\\Velmora13\\Install", "InstallInfo"), std::nullopt);
 }
 
 TEST(DocumentsFolder, IsAnExistingFolderWithoutTrailingSeparator)

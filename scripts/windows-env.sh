@@ -146,7 +146,8 @@ kao_wine_start() {
   export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
-  "$kao_wine" wineboot -i </dev/null >/dev/null 2>&1
+  # A prefix is made in half a minute; the timeout only catches a hang.
+  timeout 600 "$kao_wine" wineboot -i </dev/null >/dev/null 2>&1 || kao_log "wineboot ended with status $? in $WINEPREFIX"
 }
 
 kao_wine_stop() {

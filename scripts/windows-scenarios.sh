@@ -7,7 +7,7 @@
 
 # kaotool of the release, its output in $work/out and $work/err; returns its exit status.
 kt() {
-  "$kao_wine" "$app/kaotool.exe" "$@" >"$work/out" 2>"$work/err" </dev/null
+  timeout 600 "$kao_wine" "$app/kaotool.exe" "$@" >"$work/out" 2>"$work/err" </dev/null
 }
 # A path of this system as the Windows programs see it (Wine's Z: drive).
 wp() { kao_winpath "$1"; }
@@ -253,11 +253,11 @@ scenario_first_windows_offscreen() {
   local p shot
   for p in kaoeditpk kaoedit Set; do
     shot="$work/windows-$p.png"
-    QT_QPA_PLATFORM=offscreen "$kao_wine" "$app/$p.exe" --home "$(wp "$home")" --screenshot "$(wp "$shot")" \
+    QT_QPA_PLATFORM=offscreen timeout 300 "$kao_wine" "$app/$p.exe" --home "$(wp "$home")" --screenshot "$(wp "$shot")" \
       >"$work/out" 2>"$work/err" </dev/null || check_fail "$p.exe --screenshot exited $?"
     check_shot "$shot" "$p.exe offscreen"
   done
-  QT_QPA_PLATFORM=offscreen "$kao_wine" "$app/kaoeditpk.exe" --home "$(wp "$home")" --screenshot "$(wp "$work/windows-editor.png")" \
+  QT_QPA_PLATFORM=offscreen timeout 300 "$kao_wine" "$app/kaoeditpk.exe" --home "$(wp "$home")" --screenshot "$(wp "$work/windows-editor.png")" \
     --show editor >"$work/out" 2>"$work/err" </dev/null || check_fail "kaoeditpk.exe --show editor exited $?"
   check_shot "$work/windows-editor.png" "the editor offscreen"
   stage_done "first windows offscreen"

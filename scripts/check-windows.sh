@@ -72,7 +72,9 @@ cat >>"$WINEPREFIX/user.reg" <<'REG'
 "InstallInfo"="C:\\Games\\\x4e09\x56fd\x5fd7\\"
 REG
 export KAO_TEST_HIVE_WRITTEN=1
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+# Started again as at first: Wine's background programs then hold no pipe of the tests' runner,
+# which would wait for them to end.
+kao_wine_start "$WINEPREFIX"
 stage_done "Wine prefix"
 
 # The tests of a cross-built tree, each program run whole under Wine.

@@ -220,7 +220,7 @@ scenario_registry() {
   /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
   printf '\n[Software\\\\Zemtra\\\\Velmora13pk\\\\Install] 1700000000\n"InstallInfo"="%s"\n' \
     "${folder//\\/\\\\}" >>"$reg"
-  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  kao_wine_start "$WINEPREFIX"
   expect_ok paths --home "$(wp "$h")" --edition pk
   grep -qi "^game=Z:/.*/demo/game/\$" "$work/out" || check_fail "paths did not take the game folder from the registry"
   grep -qi "^main_m=Z:/.*/demo/game/grp/KAO_M.V13\$" "$work/out" || check_fail "paths did not form the library paths from it"

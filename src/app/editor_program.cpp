@@ -20,6 +20,9 @@
 #include "config/save_journal.h"
 #include "config/settings_file.h"
 #include "app/splash_window.h"
+#include "batch/batch_session.h"
+#include "browser/batch_window.h"
+#include "cutter/frame_adjust.h"
 #include "browser/browser_model.h"
 #include "browser/browser_window.h"
 #include "browser/pack_window.h"
@@ -109,6 +112,7 @@ EditorProgram::EditorProgram(Edition edition, ProgramHooks hooks)
     connect(browser_.get(), &browser::BrowserWindow::settingsToolRequested, this, &EditorProgram::startSettingsTool);
     connect(browser_.get(), &browser::BrowserWindow::changedListRequested, this, &EditorProgram::openChangedList);
     connect(browser_.get(), &browser::BrowserWindow::packWindowRequested, this, &EditorProgram::openPackWindow);
+    connect(browser_.get(), &browser::BrowserWindow::batchWindowRequested, this, &EditorProgram::openBatchWindow);
     connect(choice_.get(), &ChoiceWindow::chosen, this, &EditorProgram::choose);
     // What another program writes reaches the editor's untouched slots as it reaches the page.
     connect(browser_.get(), &browser::BrowserWindow::librariesFollowed, this, [this] {
@@ -209,6 +213,43 @@ browser::PackWindow& EditorProgram::packWindow()
 
 void EditorProgram::openPackWindow(LibrarySet set) { packWindow().open(set, browser_->selectedScript()); }
 
+browser::BatchWindow& EditorProgram::batchWindow()
+{
+    if (!batch_) {
+        batchSession_ = std::make_unique<batch::BatchSession>(edition_, config::ProgramPaths());
+        batch_ = std::make_unique<browser::BatchWindow>(*batchSession_, edition_);
+        // A batch goes into the set the browser shows, its pictures without a number from the
+        // framed portrait on.
+        batch_->setTargetSource([this] { return browser::BatchWindow::Target{model_->currentSet(), model_->batchFirstCg()}; });
+        // "调整…" opens the one cutting window on the row's picture at its frames; a picture that
+        // cannot be read is said there, and a failed start of the imaging service has been said.
+        batch_->setFrameAdjuster([](QWidget* asking, const QString& picture, const framing::Frames& frames,
+                                    std::function<void(const framing::Frames&)> done) {
+            (void)cutter::AdjustFrames(asking, picture, frames, std::move(done));
+        });
+        // Writing over the portrait the editor holds asks about its unsaved work first.
+        batch_->setWriteGuard([this](LibrarySet set, const std::vector<int>& cgs, std::function<void()> proceed) {
+            const auto held = editorModel_ ? editorModel_->cg() : std::nullopt;
+            const bool holdsOne = held && editorModel_->set() == set && std::find(cgs.begin(), cgs.end(), *held) != cgs.end();
+            if (holdsOne) editor_->SettleUnsavedWork(std::nullopt, std::move(proceed));
+            else proceed();
+        });
+        connect(batch_.get(), &browser::BatchWindow::portraitsWritten, this, [this] {
+            browser_->redrawPage();
+            if (editor_) editor_->libraryChanged();
+            if (changed_ && changed_->isVisible()) changed_->refresh();
+        });
+    }
+    return *batch_;
+}
+
+void EditorProgram::openBatchWindow(const QStringList& paths)
+{
+    browser::BatchWindow& window = batchWindow();
+    window.open(browser_->selectedScript());
+    if (!paths.isEmpty()) window.addPaths(paths);
+}
+
 void EditorProgram::switchEditorScript(text::Script script)
 {
     // Setting the editor's captions makes the window if it does not exist, without showing it.
@@ -221,6 +262,7 @@ void EditorProgram::followScript(text::Script script)
     if (editor_) editor_->switchScript(script);
     if (changed_) changed_->setScript(script);
     if (packs_) packs_->setScript(script);
+    if (batch_) batch_->setScript(script);
     choice_->setScript(script);
     if (cutter::CuttingWindow* cutting = cutter::OpenedCuttingWindow()) {
         platform::ApplyCaptions(*cutting, text::CaptionWindow::Cutting, edition_, script);

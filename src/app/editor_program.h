@@ -3,6 +3,7 @@
 // library check, the added-library choice, the settings tool and the end of the program.
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -11,7 +12,12 @@
 #include "common/result.h"
 #include "text/script.h"
 
+namespace kao::batch {
+class BatchSession;
+}
+
 namespace kao::browser {
+class BatchWindow;
 class BrowserModel;
 class BrowserWindow;
 class PackWindow;
@@ -66,6 +72,10 @@ public:
     // The portrait-pack window, made now if it does not exist yet.
     browser::PackWindow& packWindow();
     void openPackWindow(LibrarySet set);
+    // The batch window, made now if it does not exist yet; opened with what was dropped on the
+    // browser (nothing from its button).
+    browser::BatchWindow& batchWindow();
+    void openBatchWindow(const QStringList& paths);
 
     // Resolves the path set, rolls back an interrupted save, then shows the splash, after which
     // the browser loads. Without the splash the browser loads at once (for --screenshot).
@@ -129,6 +139,8 @@ private:
     std::unique_ptr<editor::ChangedWindow> changed_;
     std::unique_ptr<pack::PackSession> packSession_;
     std::unique_ptr<browser::PackWindow> packs_;
+    std::unique_ptr<batch::BatchSession> batchSession_;
+    std::unique_ptr<browser::BatchWindow> batch_;
     std::unique_ptr<editor::UnsavedKeeper> keeper_;
     bool keepsUnsavedWork_ = true;
     bool keepFailureShown_ = false;

@@ -160,6 +160,16 @@ std::optional<int> BrowserModel::selectedCell() const
     return std::nullopt;
 }
 
+int BrowserModel::batchFirstCg() const
+{
+    if (const auto cell = selectedCell())
+        if (const auto cg = cellCg(*cell)) return *cg;
+    for (const GridCell& c : cells_)
+        if (c.cg) return *c.cg;
+    const auto row = game::CategoryAt(edition_, currentCategory_);
+    return row ? row->first : 0;
+}
+
 std::optional<std::pair<int, int>> BrowserModel::cellFrom(int cell, int step) const
 {
     const game::CategoryRow row = *game::CategoryAt(edition_, currentCategory_);

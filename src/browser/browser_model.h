@@ -104,6 +104,9 @@ public:
     std::optional<std::pair<int, int>> cellFrom(int cell, int step) const;
     int currentCg() const { return currentCg_; }
     int currentCell() const { return currentCell_; }
+    // Where a batch's pictures without a number begin: the framed (selected) portrait where the
+    // page shows it, else the page's first portrait.
+    int batchFirstCg() const;
 
     // Search: the next name from the search position that contains text (blanks trimmed), in
     // simplified script. Nothing when none does up to the end; the next search starts again at 0.

@@ -4,6 +4,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QGroupBox>
@@ -13,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -140,8 +144,13 @@ BrowserWindow::BrowserWindow(BrowserModel& model, QWidget* parent) : QWidget(par
     // Portrait packs: the next place left in the bottom row, at the row's spacing.
     packsButton_ = MakeControl<QPushButton>(this, u"Cmd_Packs"_s, {384, 744, 97, 25}, u"头像包…"_s);
     connect(packsButton_, &QPushButton::clicked, this, [this] { emit packWindowRequested(model_.currentSet()); });
+    // Many portraits from artwork: left of the packs, wider for its longer text.
+    batchButton_ = MakeControl<QPushButton>(this, u"Cmd_Batch"_s, {240, 744, 121, 25}, u"批量制作头像…"_s);
+    connect(batchButton_, &QPushButton::clicked, this, [this] { emit batchWindowRequested({}); });
+    setAcceptDrops(true);
     connect(exitButton_, &QPushButton::clicked, this, &BrowserWindow::exitRequested);
-    for (QPushButton* b : {packsButton_, changedButton_, settingsButton_, editButton_, exitButton_}) bottomRow_.emplace_back(b, b->x());
+    for (QPushButton* b : {batchButton_, packsButton_, changedButton_, settingsButton_, editButton_, exitButton_})
+        bottomRow_.emplace_back(b, b->x());
 
     pathLabel_ = MakeControl<QLabel>(this, u"LB_Path"_s, {0, 792, 1000, 17});
 
@@ -510,6 +519,23 @@ void BrowserWindow::closeEvent(QCloseEvent* event)
     // Leaving the browser by its frame ends the program, as the exit button does.
     event->ignore();
     emit exitRequested();
+}
+
+// Pictures or folders dropped anywhere on the browser become a batch.
+void BrowserWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    const auto urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) event->acceptProposedAction();
+}
+
+void BrowserWindow::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    emit batchWindowRequested(paths);
 }
 
 }  // namespace kao::browser

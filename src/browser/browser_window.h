@@ -80,6 +80,7 @@ public:
     QPushButton* editButton() const { return editButton_; }
     QPushButton* changedButton() const { return changedButton_; }
     QPushButton* packsButton() const { return packsButton_; }
+    QPushButton* batchButton() const { return batchButton_; }
     QLabel* pathLabel() const { return pathLabel_; }
     PreviewWindow* preview() const { return preview_; }
     bool previewShown() const { return previewShown_; }
@@ -103,6 +104,8 @@ signals:
     void changedListRequested(LibrarySet set);
     // The portrait-pack window on the set shown.
     void packWindowRequested(LibrarySet set);
+    // The batch window, with the pictures and folders dropped on the browser (none from the button).
+    void batchWindowRequested(const QStringList& paths);
     // The user picked the other script: the rest of the interface follows.
     void scriptSwitched(text::Script script);
     // Another program changed the library files, and the page shows them as they are now.
@@ -113,6 +116,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The grid at the largest scale that fits (display_scale.h), the bottom row over its foot,
@@ -163,6 +168,7 @@ private:
     QPushButton* editButton_;
     QPushButton* changedButton_;
     QPushButton* packsButton_;
+    QPushButton* batchButton_;
     QLabel* pathLabel_;
     // The bottom row's buttons with their described lefts.
     std::vector<std::pair<QPushButton*, int>> bottomRow_;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include <algorithm>
 #include <functional>
 
 #include <QThread>
@@ -209,6 +211,22 @@ Status OpenCuttingWindow(const QImage& picture, editor::SlotTarget& target)
     Result<CuttingWindow*> window = ShownWindow(target);
     if (!window) return window.error();
     return (*window)->LoadPicture(picture);
+}
+
+Status OpenCuttingWindow(const QString& path, const framing::Frames& frames, editor::SlotTarget& target)
+{
+    Result<CuttingWindow*> window = ShownWindow(target);
+    if (!window) return window.error();
+    // The whole picture in the viewport where a zoom of the slider's steps allows: the frames are
+    // adjusted against all of it.
+    float zoom = 1.0f;
+    if (QImageReader reader(path); reader.size().isValid()) {
+        const QSize whole = reader.size();
+        const QSize view = (*window)->viewport()->size();
+        zoom = std::min(1.0f, std::min(float(view.width()) / float(whole.width()), float(view.height()) / float(whole.height())));
+        zoom = std::max(zoom, 0.01f);
+    }
+    return (*window)->LoadPictureAtFrames(path, zoom, frames);
 }
 
 void ProposeFramesOnLoad(bool propose)
@@ -423,6 +441,25 @@ void CuttingWindow::setScript(text::Script script)
 {
     script_ = script;
     ShowFrameNotes();
+}
+
+Status CuttingWindow::LoadPictureAtFrames(const QString& path, float zoomX, const framing::Frames& frames)
+{
+    ++proposal_;  // a proposal in flight was for another picture
+    proposing_ = false;
+    Status s = model_.LoadPicToPicbox(path, zoomX);
+    zoomBox_->setText(SingleText(model_.zoomX()));
+    {
+        const QSignalBlocker block(zoomSlider_);
+        zoomSlider_->setValue(SliderPositionForZoom(model_.zoomX()));
+    }
+    ShowCanvas();
+    if (model_.hasPicture()) {
+        model_.ProposeFrames(frames);
+        ShowSelection();
+    }
+    ShowFrameNotes();
+    return s;
 }
 
 void CuttingWindow::ProposeFramesIfNew()

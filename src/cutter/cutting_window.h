@@ -35,6 +35,8 @@ class PreviewBox;
 Status OpenCuttingWindow(const QString& path, editor::SlotTarget& target);
 // The same for a picture that is no file (one pasted from the clipboard).
 Status OpenCuttingWindow(const QImage& picture, editor::SlotTarget& target);
+// A file at frames placed already, at a zoom that shows the whole picture where it can.
+Status OpenCuttingWindow(const QString& path, const framing::Frames& frames, editor::SlotTarget& target);
 // Whether a picture loaded into the window gets its frames proposed (on unless a test of the
 // fixed frames of their described sizes turns it off).
 void ProposeFramesOnLoad(bool propose);
@@ -55,6 +57,9 @@ public:
     Status LoadPicToPicbox(const QString& nPicFile, float zoomX);
     // A picture from memory (the clipboard), shown at zoom 1 like a file.
     Status LoadPicture(const QImage& picture);
+    // A file shown at the zoom with frames placed already (a batch row's, to be adjusted): no
+    // face is looked for.
+    Status LoadPictureAtFrames(const QString& path, float zoomX, const framing::Frames& frames);
     // The script of the window's own notes (the described texts follow the caption table).
     void setScript(text::Script script);
     // Whether the frames of the picture shown are still being proposed off the window's thread.

@@ -218,6 +218,8 @@ EditorWindow::EditorWindow(EditorModel& model, EditorHost& host, EditorTools too
     for (QWidget* control : std::initializer_list<QWidget*>{colourButton_, exportButton_, restoreButton_, saveButton_, exitButton_})
         page->follow(control, kRightOfL);
     for (QWidget* control : std::initializer_list<QWidget*>{targetLabel_, nameBox_, cgBox_}) page->follow(control, kBesideL);
+    // Undo and redo stay under M, in the colour button's row.
+    for (QWidget* control : std::initializer_list<QWidget*>{undoButton_, redoButton_}) page->follow(control, kBesideL);
     for (QLabel* label : psnrLabels_) page->follow(label, kUnderS);
     page->follow(browseButton_, kBelowSlots);
     page->follow(statusStrip_, kAcrossBelowSlots);

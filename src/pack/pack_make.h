@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "library/portrait_grid.h"
 #include "library/set_access.h"
 #include "pack/manifest.h"
 
@@ -34,5 +35,19 @@ struct MadePack {
 // Reads under a shared lock. Refused: texts a manifest cannot carry ("pack-text"), a CG the set
 // lacks ("cg-out-of-range"), nothing to put in ("pack-empty").
 Result<MadePack> MakePack(const library::SetPaths& paths, const MakeRequest& request, const library::AccessOptions& access);
+
+// A picture made elsewhere (from artwork) for a pack.
+struct GivenPicture {
+    int cg = 0;
+    PortraitSize size = PortraitSize::L;
+    library::Picture picture;  // the portrait size's exact width and height
+};
+
+// A pack of the pictures given instead of the set's changes (request.cgs is not used): each
+// carries the fingerprint of the entry it replaces, the kept original where the set keeps one, as
+// MakePack's do. The set is read under a shared lock, nothing is written. Refused as MakePack, and
+// for a picture of the wrong size ("picture-size") or two for one CG and size ("pack-twice").
+Result<MadePack> MakePackOf(const library::SetPaths& paths, const MakeRequest& request, std::vector<GivenPicture> pictures,
+                            const library::AccessOptions& access);
 
 }  // namespace kao::pack

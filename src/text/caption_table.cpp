@@ -12,7 +12,7 @@ constexpr CaptionWindow E = CaptionWindow::Editor;
 constexpr CaptionWindow P = CaptionWindow::Packs;
 
 // The changed-portraits button is ours; it follows the script like the browser's other buttons.
-constexpr std::array<Caption, 10> kBrowserCaptions{{
+constexpr std::array<Caption, 11> kBrowserCaptions{{
     {B, "Command1", kNotAnArray, "搜索史武将"},
     {B, "Cmd_CGPG", 0, "①"},
     {B, "Cmd_CGPG", 1, "②"},
@@ -23,6 +23,7 @@ constexpr std::array<Caption, 10> kBrowserCaptions{{
     {B, "Cmd_Change", kNotAnArray, "编辑头像"},
     {B, "Cmd_Changed", kNotAnArray, "已修改头像"},
     {B, "Cmd_Packs", kNotAnArray, "头像包…"},
+    {B, "Cmd_Batch", kNotAnArray, "批量制作头像…"},
 }};
 
 // The restore, preview, zoom, undo and redo buttons and the zoom window are ours; they follow the
@@ -86,6 +87,19 @@ constexpr std::array<Caption, 11> kPackCaptions{{
     {P, "Cmd_ClosePacks", kNotAnArray, "关闭"},
 }};
 
+// The batch window is ours too.
+constexpr CaptionWindow A = CaptionWindow::Batch;
+constexpr std::array<Caption, 8> kBatchCaptions{{
+    {A, "Cmd_BatchFolder", kNotAnArray, "打开文件夹…"},
+    {A, "Cmd_BatchApply", kNotAnArray, "应用"},
+    {A, "Cmd_BatchCancel", kNotAnArray, "取消"},
+    {A, "LB_BatchName", kNotAnArray, "名称："},
+    {A, "LB_BatchAuthor", kNotAnArray, "作者："},
+    {A, "LB_BatchDescription", kNotAnArray, "说明："},
+    {A, "Cmd_BatchPack", kNotAnArray, "存为头像包…"},
+    {A, "Cmd_BatchClose", kNotAnArray, "关闭"},
+}};
+
 }  // namespace
 
 std::vector<Caption> CaptionTable(Edition edition)
@@ -98,6 +112,7 @@ std::vector<Caption> CaptionTable(Edition edition)
     table.insert(table.end(), kEditorCaptions.begin(), kEditorCaptions.end());
     table.insert(table.end(), kOtherCaptions.begin(), kOtherCaptions.end());
     table.insert(table.end(), kPackCaptions.begin(), kPackCaptions.end());
+    table.insert(table.end(), kBatchCaptions.begin(), kBatchCaptions.end());
     return table;
 }
 

@@ -14,7 +14,7 @@
 
 namespace kao::text {
 
-enum class CaptionWindow { Browser, Editor, Colour, Cutting, Changed, Packs };
+enum class CaptionWindow { Browser, Editor, Colour, Cutting, Changed, Packs, Batch };
 
 inline constexpr int kNotAnArray = -1;
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "batch/artwork_names.h"
 #include "framing/prepare.h"
 #include "library/library_reader.h"
 #include "picture/picture_io.h"
@@ -55,8 +55,6 @@ constexpr std::size_t kWhole = 3;
 
 Result<std::map<int, Candidates>> FolderPictures(const QString& dir, ImportFit fit)
 {
-    static const QRegularExpression sized(u"^(\\d{1,6})_([LMS])\\.[^.]+$"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression whole(u"^(\\d{1,6})\\.[^.]+$"_s);
     struct Found {
         std::string name;
         int cg;
@@ -68,12 +66,11 @@ Result<std::map<int, Candidates>> FolderPictures(const QString& dir, ImportFit f
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(platform::FsPath(dir), ec)) {
         const QString name = platform::FromFsPath(entry.path().filename());
-        const auto m = sized.match(name);
-        const auto w = fit == ImportFit::Frame ? whole.match(name) : QRegularExpressionMatch();
-        if (!m.hasMatch() && !w.hasMatch()) continue;
+        const auto named = batch::ParseArtworkName(name);
+        // A name for all three sizes is a picture of any size: only fitting takes it.
+        if (!named || (!named->size && fit != ImportFit::Frame)) continue;
         std::error_code typeError;
-        found.push_back({name.toStdString(), (m.hasMatch() ? m : w).captured(1).toInt(),
-                         m.hasMatch() ? static_cast<std::size_t>(QStringLiteral("LMS").indexOf(m.captured(2).toUpper())) : kWhole,
+        found.push_back({name.toStdString(), named->cg, named->size ? static_cast<std::size_t>(*named->size) : kWhole,
                          entry.is_regular_file(typeError)});  // follows links: a dangling one is no file either
     }
     if (ec) return MakeError("folder-unreadable", (u"无法读取文件夹："_s + dir).toStdString());

@@ -91,7 +91,7 @@ TEST(TextModelWithoutTables, LabelStaysSimplified)
 // "window/control(index)" of a caption, for messages.
 std::string Where(const Caption& c)
 {
-    static const char* const kWindows[] = {"browser/", "editor/", "colour/", "cutting/", "changed/", "packs/"};
+    static const char* const kWindows[] = {"browser/", "editor/", "colour/", "cutting/", "changed/", "packs/", "batch/"};
     std::string s = kWindows[static_cast<int>(c.window)];
     s += c.control;
     if (c.index != kNotAnArray) s += "(" + std::to_string(c.index) + ")";
@@ -117,6 +117,7 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"browser/Cmd_Change", "编辑头像", "編輯頭像"},
         {"browser/Cmd_Changed", "已修改头像", "已修改頭像"},
         {"browser/Cmd_Packs", "头像包…", "頭像包…"},
+        {"browser/Cmd_Batch", "批量制作头像…", "批量制作頭像…"},
         {"browser/Com_CG(0)", "史实武将①", "史實武將①"},
         {"browser/Com_CG(1)", "史实武将②", "史實武將②"},
         {"browser/Com_CG(2)", "史实武将③", "史實武將③"},
@@ -190,6 +191,17 @@ std::vector<ExpectedCaption> ExpectedCaptions(Edition edition)
         {"packs/Cmd_ClosePacks", "关闭", "關閉"},
     };
     rows.insert(rows.end(), packs.begin(), packs.end());
+    const std::vector<ExpectedCaption> batch = {
+        {"batch/Cmd_BatchFolder", "打开文件夹…", "打開文件夾…"},
+        {"batch/Cmd_BatchApply", "应用", "應用"},
+        {"batch/Cmd_BatchCancel", "取消", "取消"},
+        {"batch/LB_BatchName", "名称：", "名稱："},
+        {"batch/LB_BatchAuthor", "作者：", "作者："},
+        {"batch/LB_BatchDescription", "说明：", "說明："},
+        {"batch/Cmd_BatchPack", "存为头像包…", "存為頭像包…"},
+        {"batch/Cmd_BatchClose", "关闭", "關閉"},
+    };
+    rows.insert(rows.end(), batch.begin(), batch.end());
     return rows;
 }
 

@@ -34,31 +34,35 @@ build_qt() {
   ver=$(kao_source qt6-base qtbase 1) || kao_die "no source package of qt6-base could be fetched"
   QT_PREFIX=$(kao_prefix qtbase "$ver" 1)
   kao_built "$QT_PREFIX" && return 0
-  stage "building Qt $ver for Windows (about three quarters of an hour on two cores)"
+  stage "building Qt $ver for Windows (hours: about three and a half on a shared 2-core machine)"
   src=$(kao_source_dir qt6-base "$ver")
   bld="$KAO_WINDOWS_CACHE/build/qtbase"
   # A build of the same source into the same folder that was cut short (a closed terminal, a
-  # reboot) goes on where it stopped: ninja redoes only what is missing.
+  # reboot) goes on where it stopped: configured again with the options below (quick; a changed
+  # option rebuilds only what it touches), then ninja redoes only what is missing.
   if [ -f "$bld/build.ninja" ] && grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$src" "$bld/CMakeCache.txt" 2>/dev/null \
      && grep -qxF "CMAKE_INSTALL_PREFIX:PATH=$QT_PREFIX" "$bld/CMakeCache.txt"; then
     kao_log "going on with the Qt build in $bld"
   else
     rm -rf "$bld" "$QT_PREFIX"
     : >"$bld.build.log"
-    # Tablet support is off: it needs the tablet driver's header, which Debian's source leaves out.
-    # Direct2D, OpenGL and the modules the programs never load are off to save build time.
-    kao_cmake_windows -S "$src" -B "$bld" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
-      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-      -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
-      -DFEATURE_printsupport=OFF -DFEATURE_accessibility=OFF -DFEATURE_tabletevent=OFF \
-      -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
-      -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-      -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
-      -DFEATURE_system_doubleconversion=OFF >"$bld.configure.log" 2>&1 \
-      || kao_die "Qt configure failed: see $bld.configure.log"
   fi
+  # Tablet support is off: it needs the tablet driver's header, which Debian's source leaves out.
+  # Direct2D, OpenGL and the modules the programs never load are off to save build time; with
+  # OpenGL off, its run-time choice (dynamicgl) must be off too, or the windows plugin does not
+  # build.
+  kao_cmake_windows -S "$src" -B "$bld" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
+    -DFEATURE_dynamicgl=OFF -DFEATURE_opengl_dynamic=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_accessibility=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF >"$bld.configure.log" 2>&1 \
+    || kao_die "Qt configure failed: see $bld.configure.log"
   cmake --build "$bld" -j "$kao_jobs" >>"$bld.build.log" 2>&1 \
     || kao_die "Qt build failed: see $bld.build.log"
   cmake --install "$bld" >/dev/null

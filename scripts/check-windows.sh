@@ -14,7 +14,7 @@
 #       and on a Wine desktop under Xvfb driven with xdotool
 #
 # Libraries missing from the cache are built first (scripts/build-windows.sh); the Qt build
-# takes most of an hour.
+# takes hours (about three and a half on a shared 2-core machine).
 set -euo pipefail
 source "$(dirname "$0")/build-windows.sh"
 
@@ -32,7 +32,7 @@ kao_install_windows_tools
 kao_ensure_deb_src
 if [ "$if_cached" = 1 ] && [ "$system_only" = 0 ] && ! kao_qt_cached; then
   kao_log "Qt for Windows is not in the cache ($KAO_WINDOWS_CACHE): checking the rooms below Qt only;" \
-          "scripts/build-windows.sh builds it (most of an hour), and then the whole check runs"
+          "scripts/build-windows.sh builds it (hours), and then the whole check runs"
   system_only=1
 fi
 

@@ -16,3 +16,7 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKAO_SANITIZE=ON -DKAO_BUI
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)")
 
 scripts/fuzz.sh "${KAO_FUZZ_SECONDS:-30}"
+
+# The Windows build under Wine: the rooms below Qt always; everything, the release zip's programs
+# included, where Qt for Windows is in the cache (scripts/build-windows.sh puts it there).
+scripts/check-windows.sh --if-cached

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "os/paths.h"
 #include "platform/heap_setup.h"
 #include "platform/process_start.h"
 #include "tool/tool.h"
@@ -13,7 +14,9 @@ int main(int argc, char** argv)
 {
     kao::platform::PrepareProcess();
     kao::platform::PrepareHeapForBatches();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // As narrow strings of the kind the rooms take (UTF-8 on Windows).
+    std::vector<std::string> args = kao::os::ProgramArguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
     // Only the demo draws text (fonts need a GUI application); it needs no display.
     std::unique_ptr<QCoreApplication> app;
     if (!args.empty() && args[0] == "demo") {

@@ -52,6 +52,7 @@
 #include "platform/widgets/widget_dialogs.h"
 #include "text/code_tables.h"
 #include "text/names.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,7 +63,7 @@ using platform::Dialogs;
 using platform::Message;
 using platform::MessageIcon;
 
-std::filesystem::path FsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::filesystem::path FsPath(const QString& path) { return platform::FsPath(path); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

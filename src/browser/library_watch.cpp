@@ -5,6 +5,7 @@
 #include "config/save_journal.h"
 #include "library/originals_store.h"
 #include "library/set_access.h"
+#include "platform/native_path.h"
 
 namespace kao::browser {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Long enough for one save's bursts to end, short enough to show the result at once.
 constexpr int kQuietMs = 200;
 
-QString Q(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString Q(const std::string& path) { return platform::FromNativePath(path); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "game/category_table.h"
 #include "library/file.h"
 #include "platform/program_folder.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,7 +100,7 @@ std::optional<BrowserState> ReadBrowserState(const QString& path, Edition editio
 Status WriteBrowserState(const QString& path, const BrowserState& state)
 {
     const QByteArray bytes = BrowserStateBytes(state);
-    return library::WriteFileAtomically(QFile::encodeName(path).toStdString(), reinterpret_cast<const uint8_t*>(bytes.constData()),
+    return library::WriteFileAtomically(platform::NativePath(path), reinterpret_cast<const uint8_t*>(bytes.constData()),
                                         static_cast<std::size_t>(bytes.size()));
 }
 

@@ -8,11 +8,12 @@
 
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/native_path.h"
 
 namespace kao::config {
 namespace {
 
-std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string Native(const QString& path) { return platform::NativePath(path); }
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "config/settings_file.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <string>
 
 #include "common/number_reader.h"
+#include "platform/ansi_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,11 +50,7 @@ PathMode PathModeOf(double autoReadPath)
 QString DecodeSettingsText(QByteArrayView bytes)
 {
     if (bytes.isValidUtf8()) return QString::fromUtf8(bytes);
-    for (const char* name : {"GB18030", "GBK"}) {
-        QStringDecoder decoder(name);
-        if (decoder.isValid()) return decoder.decode(bytes);
-    }
-    return QString::fromLocal8Bit(bytes);
+    return platform::DecodeAnsiText(bytes);
 }
 
 std::optional<QString> LoadSettingsText(const QString& path)

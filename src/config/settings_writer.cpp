@@ -1,10 +1,11 @@
 #include "config/settings_writer.h"
 
 #include <QFile>
-#include <QStringEncoder>
 
 #include "config/settings_file.h"
 #include "library/file.h"
+#include "platform/ansi_text.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,15 +30,14 @@ QByteArray SettingsFileBytes(const SettingsValues& v)
     };
     QString text;
     for (const QString& line : lines) text += line + u"\r\n"_s;
-    QStringEncoder gbk("GB18030");
-    return gbk.encode(text);
+    return platform::EncodeAnsiText(text);
 }
 
 Status WriteSettingsFile(const QString& path, const SettingsValues& values)
 {
     const QByteArray bytes = SettingsFileBytes(values);
     // Written whole, flushed and renamed into place: a full disk leaves the earlier file.
-    if (auto s = library::WriteFileAtomically(QFile::encodeName(path).toStdString(),
+    if (auto s = library::WriteFileAtomically(platform::NativePath(path),
                                               reinterpret_cast<const uint8_t*>(bytes.constData()),
                                               static_cast<std::size_t>(bytes.size()));
         !s)

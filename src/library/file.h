@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "os/files.h"
 
 namespace kao::library {
 
@@ -45,7 +46,7 @@ public:
     static Result<File> OpenRead(const std::string& path);
     static Result<File> OpenReadWrite(const std::string& path);
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != os::kNoFile; }
     const std::string& path() const { return path_; }
     int64_t size() const { return size_; }
     // The file as it was when opened.
@@ -59,13 +60,13 @@ public:
     // Closes and reports what the close reports (a delayed write error).
     Status closeChecked();
 
-    // Takes ownership of an open descriptor.
-    static File Adopt(int fd, int64_t size, std::string path);
+    // Takes ownership of a file the system holds open.
+    static File Adopt(os::FileHandle fd, int64_t size, std::string path);
 
 private:
-    static Result<File> OpenWith(const std::string& path, int flags);
+    static Result<File> OpenWith(const std::string& path, os::Access access);
 
-    int fd_ = -1;
+    os::FileHandle fd_ = os::kNoFile;
     int64_t size_ = 0;
     FileStamp stamp_;
     std::string path_;
@@ -123,7 +124,7 @@ public:
     OpenFolder& operator=(const OpenFolder&) = delete;
     ~OpenFolder();
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != os::kNoFile; }
     const std::string& path() const { return path_; }
     // Which file system it lies on (0 where not open).
     uint64_t device() const { return device_; }
@@ -133,7 +134,7 @@ public:
     Status syncFileSystem() const;
 
 private:
-    int fd_ = -1;
+    os::FileHandle fd_ = os::kNoFile;
     uint64_t device_ = 0;
     std::string path_;
 };

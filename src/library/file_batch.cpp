@@ -1,5 +1,7 @@
 #include "library/file_batch.h"
 
+#include <cerrno>
+
 #include "library/file.h"
 
 namespace kao::library {
@@ -31,11 +33,14 @@ Status FileBatch::flushAll()
 {
     if (flush_ == Flush::FileSystem) {
         if (!held_.isOpen()) return MakeError("file-unwritable", "无法打开文件夹：" + folder_);
-        // Reports a write error of any file of the file system since the folder was opened.
-        return held_.syncFileSystem();
+        // Reports a write error of any file of the file system since the folder was opened. Where
+        // the system has no such flush, each file is flushed below.
+        auto s = held_.syncFileSystem();
+        if (s || s.error().code != ENOTSUP) return s;
     }
     for (const Pending& p : pending_) {
-        auto file = File::OpenRead(p.temp);
+        // Opened for writing: Windows flushes a file only through a handle that may write it.
+        auto file = File::OpenReadWrite(p.temp);
         if (!file) return MakeError(file.error().tag, "无法写入文件：" + p.path + "（" + file.error().message + "）");
         if (auto s = file->sync(); !s) return MakeError(s.error().tag, "无法写入文件：" + p.path + "（" + s.error().message + "）");
     }

@@ -1,6 +1,7 @@
 #include "library/flush_group.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kao::library {
 
@@ -39,8 +40,19 @@ Status FlushGroup::flush()
         }
     Status result = Ok();
     // Each file system the phase wrote to, once: that covers the phase's folders there.
-    for (const OpenFolder* a : written_)
-        if (auto s = a->syncFileSystem(); !s && result) result = s;
+    bool fileByFile = false;
+    for (const OpenFolder* a : written_) {
+        auto s = a->syncFileSystem();
+        if (!s && s.error().code == ENOTSUP) fileByFile = true;
+        else if (!s && result) result = s;
+    }
+    // A system that flushes file by file only (Windows, where renames are written through).
+    if (fileByFile)
+        for (const std::string& path : files_) {
+            auto file = File::OpenReadWrite(path);
+            auto s = file ? file->sync() : Status(file.error());
+            if (!s && result) result = Retold(s.error(), "无法把文件写到磁盘：" + path + "（" + s.error().message + "）");
+        }
     for (const std::string& folder : folders_) {
         const auto device = DeviceOf(folder);
         if (!device) continue;  // removed in the phase: its removal is its parent's change

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "library/file.h"
 #include "library/flush_group.h"
@@ -44,10 +41,7 @@ std::vector<std::string> JournalsNaming(const std::string& file)
     std::vector<std::string> found;
     const std::string folder = FolderOf(file);
     const std::string name = NameOf(file);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return found;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string entry = e->d_name;
+    for (const std::string& entry : os::FolderNames(folder)) {
         if (entry.rfind(kPrefix, 0) != 0 || !EndsWith(entry, kSuffix)) continue;
         const std::string names = entry.substr(sizeof kPrefix - 1, entry.size() - (sizeof kPrefix - 1) - (sizeof kSuffix - 1));
         std::size_t start = 0;
@@ -60,7 +54,6 @@ std::vector<std::string> JournalsNaming(const std::string& file)
             start = plus + 1;
         }
     }
-    ::closedir(dir);
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -119,8 +112,9 @@ Result<Journal> ReadJournal(const std::string& journalPath)
 
 Status MarkJournalFinished(const std::string& journalPath)
 {
-    const int fd = ::open(journalPath.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return MakeError("journal-unmarked", "无法标记保存日志：" + journalPath + "（" + std::strerror(errno) + "）");
+    os::FileHandle fd = os::kNoFile;
+    if (const int err = os::OpenFile(journalPath, os::Access::Write, fd); err != 0)
+        return MakeError("journal-unmarked", "无法标记保存日志：" + journalPath + "（" + os::ErrorText(err) + "）");
     File file = File::Adopt(fd, 0, journalPath);
     if (auto s = file.writeAt(0, kFinishedMagic, sizeof kFinishedMagic); !s) return s;
     if (auto s = file.sync(); !s) return s;

@@ -1,12 +1,14 @@
 #include "library/library_builder.h"
 
-#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "library/block_encoder.h"
 #include "library/file.h"
 #include "library/format.h"
 #include "library/le.h"
+#include "os/files.h"
+#include "os/paths.h"
 
 namespace kao::library {
 namespace {
@@ -91,13 +93,12 @@ std::vector<uint8_t> LibraryBuilder::bytes() const
 Status LibraryBuilder::writeTo(const std::string& path) const
 {
     const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::ofstream f(os::FsPath(temp), std::ios::binary | std::ios::trunc);
     if (!f) return MakeError("file-unwritable", "无法创建文件：" + temp);
-    bool ok = true;
-    writeParts([&](const uint8_t* p, std::size_t n) { ok = ok && std::fwrite(p, 1, n, f) == n; });
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    writeParts([&](const uint8_t* p, std::size_t n) { f.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n)); });
+    f.close();
+    if (!f || os::Rename(temp, path, true) != 0) {
+        os::Remove(temp);
         return MakeError("write-failed", "写入文件失败：" + path);
     }
     return Ok();

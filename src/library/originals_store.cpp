@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "library/file.h"
 #include "library/flush_group.h"
@@ -13,6 +12,8 @@
 #include "library/le.h"
 #include "library/library_reader.h"
 #include "library/record_file.h"
+#include "os/files.h"
+#include "os/paths.h"
 
 namespace kao::library {
 namespace {
@@ -33,8 +34,8 @@ Error Damaged(const std::string& path)
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    os::FileFacts fa, fb;
+    return os::FactsOfPath(a, fa) == 0 && os::FactsOfPath(b, fb) == 0 && fa.device == fb.device && fa.inode == fb.inode;
 }
 
 // The CG of a record's file name "<cg>.orig"; nothing for any other name.
@@ -49,7 +50,7 @@ std::optional<int> RecordCg(const std::string& name)
 // The library file an earlier version's per-file folder was kept for: its source.txt.
 std::string LegacySource(const fs::path& folder)
 {
-    auto bytes = ReadWholeFile((folder / "source.txt").string(), 8192);
+    auto bytes = ReadWholeFile(os::NarrowPath(folder / "source.txt"), 8192);
     if (!bytes) return {};
     std::string s(bytes->begin(), bytes->end());
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -107,7 +108,7 @@ Status OriginalsStore::keep(const std::string& libraryPath, const OriginalEntry&
     if (has(libraryPath, e.cg)) return Ok();
     const std::string dir = fileFolder(libraryPath);
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    fs::create_directories(os::FsPath(dir), ec);
     if (ec) return MakeError("originals-unwritable", "无法创建原始头像文件夹：" + dir + "（" + ec.message() + "）");
     return WriteFileAtomically(recordPath(libraryPath, e.cg), OriginalRecordBytes(e));
 }
@@ -121,7 +122,7 @@ Status OriginalsStore::keepPending(const std::string& libraryPath, const Origina
 {
     const std::string path = pendingPath(libraryPath, e.cg);
     std::error_code ec;
-    fs::create_directories(FolderOf(path), ec);
+    fs::create_directories(os::FsPath(FolderOf(path)), ec);
     if (ec)
         return SystemError("originals-unwritable", "无法创建原始头像文件夹：" + FolderOf(path) + "（" + CauseText(ec.value()) + "）", ec.value());
     if (auto s = WriteFileAtomically(path, OriginalRecordBytes(e), group == nullptr); !s) return s;
@@ -138,7 +139,7 @@ Status OriginalsStore::commitPending(const std::string& libraryPath, int cg, Flu
     const std::string pending = pendingPath(libraryPath, cg);
     const std::string kept = recordPath(libraryPath, cg);
     std::error_code ec;
-    fs::create_directories(fileFolder(libraryPath), ec);
+    fs::create_directories(os::FsPath(fileFolder(libraryPath)), ec);
     if (ec) return MakeError("originals-unwritable", "无法创建原始头像文件夹：" + fileFolder(libraryPath) + "（" + ec.message() + "）");
     // The first original of an entry counts: a kept one is never replaced. Every writer of the
     // store holds the set's exclusive lock, so nothing comes between the look and the rename.
@@ -148,8 +149,7 @@ Status OriginalsStore::commitPending(const std::string& libraryPath, int cg, Flu
         else SyncFolderOf(pending);
         return Ok();
     }
-    if (::rename(pending.c_str(), kept.c_str()) != 0) {
-        const int err = errno;
+    if (const int err = os::Rename(pending, kept, true); err != 0) {
         return SystemError("originals-unwritable", "无法保留原始头像：" + kept + "（" + CauseText(err) + "）", err);
     }
     if (group) {
@@ -181,8 +181,8 @@ Status OriginalsStore::resolvePending(const std::string& libraryPath)
     RemoveLeftoverTemporaries(folder);
     std::vector<int> cgs;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (auto cg = RecordCg(entry.path().filename().string())) cgs.push_back(*cg);
+    for (const auto& entry : fs::directory_iterator(os::FsPath(folder), ec))
+        if (auto cg = RecordCg(os::NarrowPath(entry.path().filename()))) cgs.push_back(*cg);
     if (cgs.empty()) {
         removeEmptyPending(libraryPath);  // as earlier versions left it after every save
         return Ok();
@@ -262,8 +262,8 @@ std::vector<int> OriginalsStore::kept(const std::string& libraryPath) const
 {
     std::vector<int> cgs;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fileFolder(libraryPath), ec))
-        if (auto cg = RecordCg(entry.path().filename().string())) cgs.push_back(*cg);
+    for (const auto& entry : fs::directory_iterator(os::FsPath(fileFolder(libraryPath)), ec))
+        if (auto cg = RecordCg(os::NarrowPath(entry.path().filename()))) cgs.push_back(*cg);
     std::sort(cgs.begin(), cgs.end());
     return cgs;
 }
@@ -272,8 +272,8 @@ Status OriginalsStore::mergeLegacy(const std::string& legacyFolder, const std::s
 {
     std::error_code ec;
     std::vector<fs::path> sources;
-    for (const auto& entry : fs::directory_iterator(legacyFolder, ec)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : fs::directory_iterator(os::FsPath(legacyFolder), ec)) {
+        const std::string name = os::NarrowPath(entry.path().filename());
         const std::string merged = kMergedSuffix;
         if (!entry.is_directory() || (name.size() > merged.size() && name.compare(name.size() - merged.size(), merged.size(), merged) == 0))
             continue;
@@ -281,26 +281,26 @@ Status OriginalsStore::mergeLegacy(const std::string& legacyFolder, const std::s
     }
     for (const fs::path& source : sources) {
         for (const auto& entry : fs::directory_iterator(source, ec)) {
-            const auto cg = RecordCg(entry.path().filename().string());
+            const auto cg = RecordCg(os::NarrowPath(entry.path().filename()));
             if (!cg) continue;
-            const std::string from = entry.path().string();
+            const std::string from = os::NarrowPath(entry.path());
             auto bytes = ReadWholeFile(from, kMaxRecordBytes);
             if (!bytes) continue;
             auto record = ParseOriginalRecord(*bytes, from);
             if (!record || record->cg != *cg) continue;
             const std::string to = recordPath(libraryPath, *cg);
-            const auto age = fs::last_write_time(from, ec);
+            const auto age = fs::last_write_time(entry.path(), ec);
             if (ec) continue;
             if (FileExists(to)) {
-                const auto ours = fs::last_write_time(to, ec);
+                const auto ours = fs::last_write_time(os::FsPath(to), ec);
                 if (ec || ours <= age) continue;
             }
-            fs::create_directories(fileFolder(libraryPath), ec);
+            fs::create_directories(os::FsPath(fileFolder(libraryPath)), ec);
             if (auto s = WriteFileAtomically(to, *bytes); !s) return s;
             // The record keeps its age, so that a later merge still finds the older one.
-            fs::last_write_time(to, age, ec);
+            fs::last_write_time(os::FsPath(to), age, ec);
         }
-        fs::rename(source, source.string() + kMergedSuffix, ec);
+        fs::rename(source, os::FsPath(os::NarrowPath(source) + kMergedSuffix), ec);
     }
     return Ok();
 }

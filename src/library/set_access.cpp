@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 #include "library/file.h"
 #include "library/originals_store.h"
+#include "os/paths.h"
 
 namespace kao::library {
 namespace {
@@ -41,7 +40,7 @@ KeptOriginalsCache::Stamp KeptOriginalsCache::stampOf(const SetPaths& paths) con
     Stamp stamp;
     for (std::size_t s = 0; s < paths.size(); ++s) {
         std::error_code ec;
-        const auto time = std::filesystem::last_write_time(store.fileFolder(paths[s]), ec);
+        const auto time = std::filesystem::last_write_time(os::FsPath(store.fileFolder(paths[s])), ec);
         if (!ec) stamp[s] = time;
     }
     return stamp;

@@ -4,12 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <utility>
-#include <unistd.h>
+
+#include "os/files.h"
 
 namespace kao::library {
 namespace {
@@ -50,16 +48,16 @@ FileLocks::~FileLocks() { release(); }
 void FileLocks::release()
 {
     // Closing the descriptor drops its lock.
-    for (const Held& h : held_) ::close(h.fd);
+    for (const Held& h : held_) os::Close(h.fd);
     held_.clear();
 }
 
 bool FileLocks::holds(const std::string& path) const
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    os::FileFacts facts;
+    if (os::FactsOfPath(path, facts) != 0) return false;
     return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-        return h.device == static_cast<unsigned long long>(st.st_dev) && h.inode == static_cast<unsigned long long>(st.st_ino);
+        return h.device == facts.device && h.inode == facts.inode;
     });
 }
 
@@ -70,21 +68,20 @@ Result<FileLocks> FileLocks::Take(const std::vector<std::string>& paths, LockKin
     locks.kind_ = kind;
     for (const std::string& path : paths) {
         // A lock needs no write access: read-only files are locked too.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            const int err = errno;
+        os::FileHandle fd = os::kNoFile;
+        if (const int err = os::OpenFile(path, os::Access::Read, fd); err != 0) {
             if (err == ENOENT) return MakeError("file-missing", "文件不存在：" + path);
-            return MakeError("file-unreadable", "文件无法打开：" + path + "（" + std::strerror(err) + "）");
+            return MakeError("file-unreadable", "文件无法打开：" + path + "（" + os::ErrorText(err) + "）");
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
+        os::FileFacts facts;
+        if (os::FactsOf(fd, facts) != 0 || !facts.regular) {
+            os::Close(fd);
             return MakeError("file-unreadable", "不是普通文件：" + path);
         }
-        const Held h{fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+        const Held h{fd, facts.device, facts.inode};
         if (std::any_of(locks.held_.begin(), locks.held_.end(),
                         [&](const Held& o) { return o.device == h.device && o.inode == h.inode; })) {
-            ::close(fd);  // the same file under another name: one lock, or we would wait on ourselves
+            os::Close(fd);  // the same file under another name: one lock, or we would wait on ourselves
             continue;
         }
         locks.held_.push_back(h);
@@ -93,12 +90,12 @@ Result<FileLocks> FileLocks::Take(const std::vector<std::string>& paths, LockKin
               [](const Held& a, const Held& b) { return a.device != b.device ? a.device < b.device : a.inode < b.inode; });
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    const int op = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const os::LockKind op = kind == LockKind::Exclusive ? os::LockKind::Exclusive : os::LockKind::Shared;
     bool waiting = false;
     for (const Held& h : locks.held_) {
-        while (::flock(h.fd, op) != 0) {
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) return MakeError("lock-failed", std::string("无法锁定头像库文件（") + std::strerror(errno) + "）");
+        while (const int err = os::TryLock(h.fd, op)) {
+            if (err == EINTR) continue;
+            if (err != EWOULDBLOCK) return MakeError("lock-failed", std::string("无法锁定头像库文件（") + os::ErrorText(err) + "）");
             if (!std::exchange(waiting, true) && hooks.started) hooks.started();
             if (hooks.cancelled && hooks.cancelled()) return MakeError("lock-cancelled", "已取消等待，没有写入");
             if (std::chrono::steady_clock::now() >= deadline) return MakeError("library-busy", kLibraryBusyText);

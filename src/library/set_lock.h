@@ -3,11 +3,11 @@
 // nobody reads a set while it is half-written. Writers hold an exclusive lock from their checks
 // until their journal is gone; readers hold a shared one while they read.
 //
-// The locks are the operating system's whole-file locks (flock), which belong to an open file
-// and so to one holder: they vanish when the holder ends, even by a kill. Files are locked in one
-// fixed order (device, then inode), each file once however many names it has, so two holders of
-// overlapping sets never wait on each other in a circle. A holder that cannot get every lock
-// within the wait gives up, keeps nothing, and says so.
+// The locks are the operating system's whole-file locks (flock; LockFileEx on Windows), which
+// belong to an open file and so to one holder: they vanish when the holder ends, even by a kill.
+// Files are locked in one fixed order (device, then inode), each file once however many names it
+// has, so two holders of overlapping sets never wait on each other in a circle. A holder that
+// cannot get every lock within the wait gives up, keeps nothing, and says so.
 
 #include <chrono>
 #include <functional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "os/files.h"
 
 namespace kao::library {
 
@@ -55,9 +56,9 @@ public:
 
 private:
     struct Held {
-        int fd;
-        unsigned long long device;
-        unsigned long long inode;
+        os::FileHandle fd;
+        uint64_t device;
+        uint64_t inode;
     };
     std::vector<Held> held_;
     LockKind kind_ = LockKind::Shared;

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -75,8 +74,10 @@ bool IsLink(zip_t* z, zip_uint64_t i)
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z, i, 0, &system, &attributes) != 0) return false;
-    const mode_t mode = attributes >> 16;
-    return system == ZIP_OPSYS_UNIX && (S_ISLNK(mode) || S_ISDIR(mode));
+    // The Unix mode as zip keeps it (the same numbers on every system that reads the pack):
+    // its file-type bits say link or folder.
+    const zip_uint32_t type = (attributes >> 16) & 0170000;
+    return system == ZIP_OPSYS_UNIX && (type == 0120000 || type == 0040000);
 }
 
 Result<library::Picture> DecodePng(const QByteArray& png, const std::string& name, PortraitSize size)

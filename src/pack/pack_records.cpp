@@ -9,6 +9,8 @@
 #include "library/file.h"
 #include "library/flush_group.h"
 #include "library/record_file.h"
+#include "os/files.h"
+#include "os/paths.h"
 
 namespace kao::pack {
 namespace {
@@ -189,8 +191,8 @@ std::vector<PackRecords::Found> PackRecords::list() const
 {
     std::vector<Found> found;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : fs::directory_iterator(os::FsPath(folder_), ec)) {
+        const std::string name = os::NarrowPath(entry.path().filename());
         if (name.size() < 7 || !std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; })) continue;
         const std::string suffix = name.substr(6);
         if (suffix != kApplied && suffix != kPending && suffix != kRemoving) continue;
@@ -269,7 +271,7 @@ uint32_t PackRecords::nextSequence() const
 Status PackRecords::writePending(const PackRecord& record, const library::PlannedWrite& planned)
 {
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    fs::create_directories(os::FsPath(folder_), ec);
     if (ec) return MakeError("pack-records-unwritable", "无法创建头像包记录的文件夹：" + folder_ + "（" + ec.message() + "）");
     RecordWriter w(kMagic);
     Fill(w, record);
@@ -303,8 +305,8 @@ void PackRecords::unmarkRemoving(uint32_t sequence) { (void)rename(sequence, kRe
 Status PackRecords::rename(uint32_t sequence, const char* from, const char* to, library::FlushGroup* group) const
 {
     const std::string was = path(sequence, from), now = path(sequence, to);
-    if (std::rename(was.c_str(), now.c_str()) != 0)
-        return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + was + "（" + std::strerror(errno) + "）");
+    if (const int err = os::Rename(was, now, true); err != 0)
+        return MakeError("pack-records-unwritable", "无法改写头像包的记录：" + was + "（" + os::ErrorText(err) + "）");
     if (group) group->addFolder(folder_);
     else library::SyncFolderOf(now);
     return Ok();

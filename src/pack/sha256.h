@@ -1,7 +1,8 @@
 #pragma once
-// SHA-256 through OpenSSL's libcrypto, which uses the processor's SHA instructions where it has
-// them: a pack checks the digest of every picture it holds and of every entry it replaces, and
-// Qt's portable digest took longer than the rest of an apply's reading together.
+// SHA-256 through OpenSSL's libcrypto (Windows' own CNG there), which uses the processor's SHA
+// instructions where it has them: a pack checks the digest of every picture it holds and of
+// every entry it replaces, and Qt's portable digest took longer than the rest of an apply's
+// reading together.
 
 #include <cstddef>
 #include <cstdint>

@@ -14,13 +14,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "library/file.h"
 #include "library/le.h"
+#include "os/files.h"
 #include "picture/png_writer.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -210,36 +209,35 @@ QImage ImageFromGrid(const library::PixelGrid& grid)
 
 Result<QByteArray> ReadPictureFile(const QString& path)
 {
-    // Non-blocking: opening a pipe for reading would otherwise wait for a writer that never comes.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
+    // Opened so that a pipe never blocks: it would otherwise wait for a writer that never comes.
+    os::FileHandle file = os::kNoFile;
+    if (const int err = os::OpenFile(platform::NativePath(path), os::Access::Read, file); err != 0) {
         if (err == ENOENT) return MakeError("file-missing", S(u"图片文件不存在："_s + path));
-        return MakeError("file-unreadable", S(u"无法打开图片文件："_s + path + u"（"_s + QString::fromLocal8Bit(std::strerror(err)) + u"）"_s));
+        return MakeError("file-unreadable", S(u"无法打开图片文件："_s + path + u"（"_s + QString::fromLocal8Bit(os::ErrorText(err)) + u"）"_s));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    os::FileFacts facts;
+    if (os::FactsOf(file, facts) != 0 || !facts.regular) {
+        os::Close(file);
         return MakeError("not-a-file", S(u"不是普通的图片文件（文件夹、管道或设备）："_s + path));
     }
-    if (st.st_size > kMaxPictureFileBytes) {
-        ::close(fd);
+    if (facts.size > kMaxPictureFileBytes) {
+        os::Close(file);
         return MakeError("file-too-large", S(u"图片文件太大（超过 1 GB）："_s + path));
     }
-    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(facts.size), Qt::Uninitialized);
     qsizetype got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return MakeError("file-unreadable", S(u"读取图片文件失败："_s + path + u"（"_s + QString::fromLocal8Bit(std::strerror(err)) + u"）"_s));
+        std::size_t n = 0;
+        const int err = os::ReadAt(file, got, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got), n);
+        if (err == EINTR) continue;
+        if (err != 0) {
+            os::Close(file);
+            return MakeError("file-unreadable", S(u"读取图片文件失败："_s + path + u"（"_s + QString::fromLocal8Bit(os::ErrorText(err)) + u"）"_s));
         }
         if (n == 0) break;  // shrank meanwhile: what is there is checked below
-        got += n;
+        got += static_cast<qsizetype>(n);
     }
-    ::close(fd);
+    os::Close(file);
     bytes.truncate(got);
     return bytes;
 }
@@ -388,7 +386,7 @@ QStringList ReadablePictureSuffixes()
 
 Status WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    return library::WriteFileAtomically(QFile::encodeName(path).toStdString(), reinterpret_cast<const uint8_t*>(bytes.constData()),
+    return library::WriteFileAtomically(platform::NativePath(path), reinterpret_cast<const uint8_t*>(bytes.constData()),
                                         static_cast<std::size_t>(bytes.size()));
 }
 

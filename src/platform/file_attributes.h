@@ -1,7 +1,8 @@
 #pragma once
 // The read-only, hidden and system attributes of a file, kept the way Wine keeps them: read-only
 // is the owner's write bit; hidden and system live in the "user.DOSATTRIB" extended attribute
-// (hex text such as "0x22"), and a name beginning with a dot is hidden as well.
+// (hex text such as "0x22"), and a name beginning with a dot is hidden as well. On Windows they
+// are the system's own attributes.
 
 #include "common/result.h"
 

@@ -1,7 +1,5 @@
 #include "platform/paths.h"
 
-#include "platform/wine_prefix.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,12 +39,6 @@ QString ResolveCaseInsensitive(const QString& path)
         current = join(current, *match);
     }
     return trailing ? current + u'/' : current;
-}
-
-QString LocalPath(const QString& path)
-{
-    if (const auto mapped = MapWindowsPath(path)) return ResolveCaseInsensitive(*mapped);
-    return ResolveCaseInsensitive(NativeSeparators(path));
 }
 
 }  // namespace kao::platform

@@ -19,7 +19,7 @@ QString ResolveCaseInsensitive(const QString& path);
 
 // A path from the Windows side (registry, Set.ini, a settings row) as a path on this system:
 // drive letters through the Wine prefix's dosdevices/ links, "\" as "/", and letter case resolved
-// when the exact path is absent.
+// when the exact path is absent. On Windows itself: the path with "/" as its separator.
 QString LocalPath(const QString& path);
 
 }  // namespace kao::platform

@@ -155,18 +155,4 @@ std::optional<QString> FirstPrefixHolding(const QStringList& prefixes, const QSt
     return std::nullopt;
 }
 
-std::optional<QString> ChooseWinePrefix(const QString& keyPath, const QString& valueName)
-{
-    const QString forced = qEnvironmentVariable("WINEPREFIX");
-    if (!forced.isEmpty()) {
-        // As before the search existed: the prefix named is read as it is, links and all.
-        UseWinePrefix(QString());
-        if (ReadRegString(Hive::CurrentUser, keyPath, valueName).isEmpty()) return std::nullopt;
-        return forced;
-    }
-    const auto found = FirstPrefixHolding(WinePrefixCandidates(QDir::homePath()), keyPath, valueName);
-    UseWinePrefix(found.value_or(QString()));
-    return found;
-}
-
 }  // namespace kao::platform

@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 
+#include "platform/file_owner.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 #ifndef KAO_SOURCE_DATA_DIR
 #define KAO_SOURCE_DATA_DIR ""
@@ -62,7 +61,7 @@ void TakeEarlierFiles(const QString& executableFolder, const QString& userFolder
     for (const char16_t* name : kEarlierUserFiles) {
         const QString from = ResolveCaseInsensitive(executableFolder + u'/' + QString::fromUtf16(name));
         const QFileInfo earlier(from);
-        if (!earlier.isFile() || earlier.ownerId() != ::geteuid()) continue;
+        if (!earlier.isFile() || !IsRunningUsersFile(earlier)) continue;
         const QString to = userFolder + u'/' + earlier.fileName();
         if (QFileInfo::exists(ResolveCaseInsensitive(userFolder + u'/' + QString::fromUtf16(name)))) continue;
         QFile::copy(from, to);

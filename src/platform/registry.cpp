@@ -317,11 +317,5 @@ std::optional<QByteArray> ReadHiveFile(const QString& path)
     return text;
 }
 
-QString ReadRegString(Hive hive, const QString& keyPath, const QString& valueName)
-{
-    if (NormalisedKey(keyPath).isEmpty()) return {};
-    const auto text = ReadHiveFile(HiveFilePath(hive));
-    return text ? RegStringFromHive(*text, keyPath, valueName) : QString();
-}
 
 }  // namespace kao::platform

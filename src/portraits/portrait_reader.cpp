@@ -6,13 +6,14 @@
 
 #include "picture/picture_io.h"
 #include "platform/paths.h"
+#include "platform/native_path.h"
 
 namespace kao::portraits {
 
 bool PortraitReader::open(const QString& path)
 {
     current_ = nullptr;
-    const std::string file = QFile::encodeName(platform::LocalPath(path)).toStdString();
+    const std::string file = platform::NativePath(platform::LocalPath(path));
     auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == file; });
     if (found == kept_.end()) {
         if (kept_.size() >= kMostKept) kept_.pop_front();
@@ -69,7 +70,7 @@ Result<library::EntryFingerprint> PortraitReader::fingerprint(int cg, PortraitSi
 Result<library::SetAccess> LockForReading(std::initializer_list<QString> paths, std::chrono::milliseconds wait)
 {
     std::vector<std::string> files;
-    for (const QString& path : paths) files.push_back(QFile::encodeName(platform::LocalPath(path)).toStdString());
+    for (const QString& path : paths) files.push_back(platform::NativePath(platform::LocalPath(path)));
     library::AccessOptions options;
     options.wait = wait;
     return library::LockForReading(files, options);

@@ -1,10 +1,9 @@
 #include "text/text_codec.h"
 
-#include <iconv.h>
+#include "os/code_page.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -133,22 +132,16 @@ std::size_t DoubleByteLength(DoubleByteCode code, std::string_view s, std::size_
 }  // namespace
 
 struct Codec::Impl {
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    Impl(DoubleByteCode c, bool enc)
+        : converter(c == DoubleByteCode::Gbk ? os::CodePage::Gbk : os::CodePage::Big5,
+                    enc ? os::CodePageConverter::Direction::FromUtf8 : os::CodePageConverter::Direction::ToUtf8),
+          encoder(enc), code(c)
+    {
+    }
+    os::CodePageConverter converter;
     bool encoder = false;
     DoubleByteCode code = DoubleByteCode::Gbk;
-
-    ~Impl()
-    {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    }
 };
-
-namespace {
-const char* IconvName(DoubleByteCode code)
-{
-    return code == DoubleByteCode::Gbk ? "CP936" : "CP950";
-}
-}  // namespace
 
 Codec::Codec(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Codec::Codec(Codec&&) noexcept = default;
@@ -157,67 +150,34 @@ Codec::~Codec() = default;
 
 Codec Codec::Encoder(DoubleByteCode code)
 {
-    auto impl = std::make_unique<Impl>();
-    impl->encoder = true;
-    impl->code = code;
-    impl->cd = iconv_open(IconvName(code), "UTF-8");
-    return Codec(std::move(impl));
+    return Codec(std::make_unique<Impl>(code, true));
 }
 
 Codec Codec::Decoder(DoubleByteCode code)
 {
-    auto impl = std::make_unique<Impl>();
-    impl->code = code;
-    impl->cd = iconv_open("UTF-8", IconvName(code));
-    return Codec(std::move(impl));
+    return Codec(std::make_unique<Impl>(code, false));
 }
 
 bool Codec::ok() const
 {
-    return impl_ && impl_->cd != reinterpret_cast<iconv_t>(-1);
+    return impl_ && impl_->converter.ok();
 }
 
 std::optional<Converted> Codec::Convert(std::string_view in, OnBadInput onBad)
 {
     if (!ok()) return std::nullopt;
-    iconv_t cd = impl_->cd;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-
-    // A double-byte character becomes at most 4 UTF-8 bytes, a UTF-8 character at most 2 bytes.
-    std::string out(in.size() * 2 + 16, '\0');
-    std::size_t used = 0;
+    using Stop = os::CodePageConverter::Stop;
+    os::CodePageConverter& converter = impl_->converter;
+    std::string out;
+    out.reserve(in.size() * 2 + 16);
     std::size_t pos = 0;
     Converted result;
 
-    const auto room = [&](std::size_t want) {
-        if (out.size() - used < want) out.resize(std::max(out.size() * 2, used + want));
-    };
-    // One iconv call over in[pos, end) or over `piece`; returns errno, or 0 when all went through.
-    const auto run = [&](const char* data, std::size_t size, std::size_t* consumed) {
-        char* inPtr = const_cast<char*>(data);
-        std::size_t inLeft = size;
-        int err = 0;
-        for (;;) {
-            char* outPtr = out.data() + used;
-            std::size_t outLeft = out.size() - used;
-            const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-            used = out.size() - outLeft;
-            if (rc != static_cast<std::size_t>(-1)) break;
-            err = errno;
-            if (err != E2BIG) break;
-            room(out.size());
-            err = 0;
-        }
-        *consumed = size - inLeft;
-        return err;
-    };
-
     while (pos < in.size()) {
-        std::size_t consumed = 0;
-        const int err = run(in.data() + pos, in.size() - pos, &consumed);
-        pos += consumed;
-        if (err == 0) break;
-        if (err != EILSEQ && err != EINVAL) return std::nullopt;
+        const auto step = converter.convert(in.substr(pos), out);
+        pos += step.consumed;
+        if (step.stop == Stop::Done) break;
+        if (step.stop == Stop::Failed) return std::nullopt;
 
         std::size_t skip = 1;
         if (!impl_->encoder) {
@@ -230,8 +190,7 @@ std::optional<Converted> Codec::Convert(std::string_view in, OnBadInput onBad)
             if (cell) {
                 std::string piece;
                 AppendUtf8(piece, cell->privateUse);
-                std::size_t pieceUsed = 0;
-                if (run(piece.data(), piece.size(), &pieceUsed) == 0) {
+                if (converter.convert(piece, out).stop == Stop::Done) {
                     pos += skip;
                     continue;
                 }
@@ -242,11 +201,9 @@ std::optional<Converted> Codec::Convert(std::string_view in, OnBadInput onBad)
             break;
         }
         if (!result.firstBad) result.firstBad = pos;
-        room(1);
-        out[used++] = '?';
+        out += '?';
         pos += skip;
     }
-    out.resize(used);
     result.text = impl_->code == DoubleByteCode::Big5 && !impl_->encoder ? RestoreEtenCharacters(std::move(out))
                                                                           : std::move(out);
     return result;

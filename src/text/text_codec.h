@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 text to and from the double-byte codes through iconv, named explicitly ("CP936" for GBK,
-// "CP950" for Big5), never the locale's. Big5 here is CP950 plus the ETEN extension cells
+// UTF-8 text to and from the double-byte codes through the system's converter for code pages 936
+// (GBK) and 950 (Big5), named explicitly, never the locale's. Big5 here is CP950 plus the ETEN extension cells
 // (circled digits, kana, Cyrillic) that CP950 leaves to user-defined characters.
 
 #include <cstddef>
@@ -24,7 +24,7 @@ struct Converted {
     std::optional<std::size_t> firstBad;   // byte offset in the input of the first bad sequence
 };
 
-// One direction of one code. Holds an iconv descriptor; not for use from two threads at once.
+// One direction of one code. Holds a converter of the system; not for use from two threads at once.
 class Codec {
 public:
     // UTF-8 in, the code's bytes out.
@@ -36,7 +36,7 @@ public:
     Codec& operator=(Codec&&) noexcept;
     ~Codec();
 
-    // False when iconv has no converter for the code on this system.
+    // False when the system has no converter for the code.
     bool ok() const;
 
     // On failure of the converter itself (not ok()), returns nothing.

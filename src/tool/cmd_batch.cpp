@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +9,7 @@
 #include <optional>
 
 #include "library/library_writer.h"
+#include "os/interrupt.h"
 #include "tool/installation.h"
 #include "tool/set_batch.h"
 #include "tool/set_export.h"
@@ -27,36 +27,6 @@ Progress TerminalProgress(Io& io, const char* what)
     };
 }
 
-// While it lives, an interrupt (Ctrl-C, a closed terminal, a polite kill) sets the flag instead
-// of ending the program, so that export-set can remove its unfinished files first.
-class InterruptFlag {
-public:
-    InterruptFlag()
-    {
-        raised_ = false;
-        struct sigaction action {};
-        action.sa_handler = [](int) { raised_ = true; };
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
-    }
-    ~InterruptFlag()
-    {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
-    }
-    InterruptFlag(const InterruptFlag&) = delete;
-    InterruptFlag& operator=(const InterruptFlag&) = delete;
-    const std::atomic<bool>* flag() const { return &raised_; }
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    static inline std::atomic<bool> raised_{false};
-    struct sigaction previous_[std::size(kSignals)] {};
-};
-
-}  // namespace
-
-namespace {
-
 // What export-set and export-all share: --overwrite, a note of what a batch's lock rolled back,
 // progress on a terminal, an interrupt that leaves nothing.
 int RunExport(const Arguments& a, Io& io, const char* what, ExportOptions options,
@@ -65,7 +35,7 @@ int RunExport(const Arguments& a, Io& io, const char* what, ExportOptions option
     options.overwrite = a.has("overwrite");
     options.onRollBack = [&io] { NoteRollBack(io, true); };
     options.progress = TerminalProgress(io, what);
-    const InterruptFlag interrupt;
+    const os::InterruptFlag interrupt;
     options.stop = interrupt.flag();
     return run(options);
 }

@@ -5,6 +5,7 @@
 #include "platform/program_folder.h"
 #include "text/code_tables.h"
 #include "tool/tool.h"
+#include "platform/native_path.h"
 
 namespace kao::tool {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 Status LoadTables()
 {
     std::vector<std::filesystem::path> folders;
-    for (const QString& folder : platform::DataFolders()) folders.emplace_back(QFile::encodeName(folder).toStdString());
+    for (const QString& folder : platform::DataFolders()) folders.push_back(platform::FsPath(folder));
     return text::LoadCodeTables(std::move(folders));
 }
 

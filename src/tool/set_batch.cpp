@@ -16,6 +16,7 @@
 #include "framing/prepare.h"
 #include "library/library_reader.h"
 #include "picture/picture_io.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,8 +64,8 @@ Result<std::map<int, Candidates>> FolderPictures(const QString& dir, ImportFit f
     };
     std::vector<Found> found;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir).toStdString(), ec)) {
-        const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
+    for (const auto& entry : std::filesystem::directory_iterator(platform::FsPath(dir), ec)) {
+        const QString name = platform::FromFsPath(entry.path().filename());
         const auto named = batch::ParseArtworkName(name);
         // A name for all three sizes is a picture of any size: only fitting takes it.
         if (!named || (!named->size && fit != ImportFit::Frame)) continue;

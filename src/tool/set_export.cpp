@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "library/library_reader.h"
+#include "platform/native_path.h"
 
 using namespace Qt::StringLiterals;
 
@@ -78,7 +79,7 @@ Result<ExportSummary> Export(const ExportSource& source, const QString& dir, con
         if (auto s = RefuseExisting(source, dir, count); !s) return s.error();
 
     const bool batched = options.flush == ExportFlush::Batch;
-    library::FileBatch batch(QFile::encodeName(dir).toStdString(), options.batchFlush, options.overwrite);
+    library::FileBatch batch(platform::NativePath(dir), options.batchFlush, options.overwrite);
     std::mutex mutex;
     std::optional<Error> failure;
     std::atomic<bool> failed{false};
@@ -128,7 +129,7 @@ Result<ExportSummary> Export(const ExportSource& source, const QString& dir, con
             } else if (auto bytes = picture::EncodePicture(image, out, options.compression, options.pngWriter); !bytes) {
                 saved = bytes.error();
             } else {
-                saved = batch.add(QFile::encodeName(name).toStdString(), reinterpret_cast<const uint8_t*>(bytes->constData()),
+                saved = batch.add(platform::NativePath(name), reinterpret_cast<const uint8_t*>(bytes->constData()),
                                   static_cast<std::size_t>(bytes->size()));
             }
             if (!saved) {

@@ -77,6 +77,23 @@ Result<MadePack> Finish(MadePack made, const std::vector<QByteArray>& pngs, cons
     return made;
 }
 
+// Reads the set under a shared lock, lets `add` put the pack's pictures in, and packs them.
+template <typename Add>
+Result<MadePack> MakeFromSet(const library::SetPaths& paths, const MakeRequest& request,
+                             const library::AccessOptions& access, const char* emptyText, Add add)
+{
+    auto reading = library::LockForReading({paths.begin(), paths.end()}, access);
+    if (!reading) return reading.error();
+    auto entries = SetEntries::Open(paths);
+    if (!entries) return entries.error();
+    const library::OriginalsStore store(library::SetOriginalsFolder(paths));
+    MadePack made;
+    made.manifest = ManifestOf(request);
+    std::vector<QByteArray> pngs;
+    if (Status s = add(*entries, store, made, pngs); !s) return s.error();
+    return Finish(std::move(made), pngs, emptyText);
+}
+
 }  // namespace
 
 Result<MadePack> MakePack(const library::SetPaths& paths, const MakeRequest& request, const library::AccessOptions& access)
@@ -96,25 +113,21 @@ Result<MadePack> MakePack(const library::SetPaths& paths, const MakeRequest& req
     if (cgs.size() > static_cast<std::size_t>(kMaxPackPortraits))
         return MakeError("pack-too-large", "一个头像包最多放 " + std::to_string(kMaxPackPortraits) + " 个头像");
 
-    auto reading = library::LockForReading({paths.begin(), paths.end()}, access);
-    if (!reading) return reading.error();
-    auto entries = SetEntries::Open(paths);
-    if (!entries) return entries.error();
-    const library::OriginalsStore store(library::SetOriginalsFolder(paths));
-    MadePack made;
-    made.manifest = ManifestOf(request);
-    std::vector<QByteArray> pngs;
-    for (int cg : cgs) {
-        if (!entries->has(cg)) return MakeError("cg-out-of-range", "CG " + std::to_string(cg) + " 不在这个头像库里");
-        auto chosen = Choose(*entries, store, cg, request.cgs.has_value());
-        if (!chosen) return chosen.error();
-        for (const Choice& c : *chosen) {
-            const auto shown = entries->shown(cg, c.size);
-            if (!shown) return MakeError("entry-unreadable", "CG " + std::to_string(cg) + " " + SizeLetter(c.size) + " 无法读取");
-            if (auto s = AddPicture(made, pngs, cg, c.size, *shown, c.from); !s) return s.error();
+    return MakeFromSet(paths, request, access, "这个头像库没有修改过的头像，头像包里没有可放的内容",
+                       [&](SetEntries& entries, const library::OriginalsStore& store, MadePack& made,
+                           std::vector<QByteArray>& pngs) -> Status {
+        for (int cg : cgs) {
+            if (!entries.has(cg)) return MakeError("cg-out-of-range", "CG " + std::to_string(cg) + " 不在这个头像库里");
+            auto chosen = Choose(entries, store, cg, request.cgs.has_value());
+            if (!chosen) return chosen.error();
+            for (const Choice& c : *chosen) {
+                const auto shown = entries.shown(cg, c.size);
+                if (!shown) return MakeError("entry-unreadable", "CG " + std::to_string(cg) + " " + SizeLetter(c.size) + " 无法读取");
+                if (auto s = AddPicture(made, pngs, cg, c.size, *shown, c.from); !s) return s;
+            }
         }
-    }
-    return Finish(std::move(made), pngs, "这个头像库没有修改过的头像，头像包里没有可放的内容");
+        return Ok();
+    });
 }
 
 Result<MadePack> MakePackOf(const library::SetPaths& paths, const MakeRequest& request, std::vector<GivenPicture> pictures,
@@ -132,31 +145,27 @@ Result<MadePack> MakePackOf(const library::SetPaths& paths, const MakeRequest& r
     if (portraits > kMaxPackPortraits)
         return MakeError("pack-too-large", "一个头像包最多放 " + std::to_string(kMaxPackPortraits) + " 个头像");
 
-    auto reading = library::LockForReading({paths.begin(), paths.end()}, access);
-    if (!reading) return reading.error();
-    auto entries = SetEntries::Open(paths);
-    if (!entries) return entries.error();
-    const library::OriginalsStore store(library::SetOriginalsFolder(paths));
-    MadePack made;
-    made.manifest = ManifestOf(request);
-    std::vector<QByteArray> pngs;
-    for (const GivenPicture& given : pictures) {
-        if (!entries->has(given.cg)) return MakeError("cg-out-of-range", "CG " + std::to_string(given.cg) + " 不在这个头像库里");
-        // Made from the kept original where there is one, as MakePack's pictures are, so that the
-        // pack applies as new to an untouched set; else from what the entry holds now.
-        auto original = store.find(paths[static_cast<std::size_t>(given.size)], given.cg);
-        if (!original) return original.error();
-        Digest from;
-        if (*original) {
-            from = EntryFingerprint((*original)->payload, (*original)->sizeElement);
-        } else {
-            auto now = entries->read(given.cg, given.size);
-            if (!now) return now.error();
-            from = EntryFingerprint(*now);
+    return MakeFromSet(paths, request, access, "没有可以放进头像包的头像",
+                       [&](SetEntries& entries, const library::OriginalsStore& store, MadePack& made,
+                           std::vector<QByteArray>& pngs) -> Status {
+        for (const GivenPicture& given : pictures) {
+            if (!entries.has(given.cg)) return MakeError("cg-out-of-range", "CG " + std::to_string(given.cg) + " 不在这个头像库里");
+            // Made from the kept original where there is one, as MakePack's pictures are, so that the
+            // pack applies as new to an untouched set; else from what the entry holds now.
+            auto original = store.find(paths[static_cast<std::size_t>(given.size)], given.cg);
+            if (!original) return original.error();
+            Digest from;
+            if (*original) {
+                from = EntryFingerprint((*original)->payload, (*original)->sizeElement);
+            } else {
+                auto now = entries.read(given.cg, given.size);
+                if (!now) return now.error();
+                from = EntryFingerprint(*now);
+            }
+            if (auto s = AddPicture(made, pngs, given.cg, given.size, given.picture, from); !s) return s;
         }
-        if (auto s = AddPicture(made, pngs, given.cg, given.size, given.picture, from); !s) return s.error();
-    }
-    return Finish(std::move(made), pngs, "没有可以放进头像包的头像");
+        return Ok();
+    });
 }
 
 }  // namespace kao::pack

@@ -14,14 +14,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/object_pool.h"
+
 namespace kao::framing {
 namespace {
 
-// The detector keeps scratch state while it runs: one per thread.
-dlib::frontal_face_detector& Detector()
+// The detector keeps scratch state while it runs: one per thread at a time, kept for the next.
+ObjectPool<dlib::frontal_face_detector>& Detectors()
 {
-    thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-    return detector;
+    static ObjectPool<dlib::frontal_face_detector> pool(
+        [] { return std::make_unique<dlib::frontal_face_detector>(dlib::get_frontal_face_detector()); });
+    return pool;
 }
 
 }  // namespace
@@ -48,7 +51,8 @@ std::vector<QRect> DetectFaces(const QImage& image)
     dlib::array2d<unsigned char> pixels(grey.height(), grey.width());
     for (int y = 0; y < grey.height(); ++y) std::memcpy(&pixels[y][0], grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
     std::vector<QRect> faces;
-    for (const dlib::rectangle& r : Detector()(pixels)) {
+    const auto detector = Detectors().take();
+    for (const dlib::rectangle& r : (*detector)(pixels)) {
         // Back to the image's pixels, kept inside it (the detector's boxes may stick out a little).
         const QRect box(static_cast<int>(std::lround(r.left() * copy.scale)), static_cast<int>(std::lround(r.top() * copy.scale)),
                         static_cast<int>(std::lround(r.width() * copy.scale)), static_cast<int>(std::lround(r.height() * copy.scale)));

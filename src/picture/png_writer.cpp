@@ -1,5 +1,7 @@
 #include "picture/png_writer.h"
 
+#include "common/object_pool.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -175,14 +177,25 @@ struct FreeCompressor {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One compressor per thread and level, kept: making one costs more than a small picture.
-libdeflate_compressor* Compressor(int level)
+// What a picture's writing needs besides the picture, kept between pictures: making a compressor
+// costs more than a small picture, and so do fresh buffers.
+struct Workspace {
+    std::array<std::unique_ptr<libdeflate_compressor, FreeCompressor>, 13> compressors;
+    std::vector<uint8_t> filtered, scratch, compressed;
+
+    libdeflate_compressor* compressor(int level)
+    {
+        if (level < 0 || level >= static_cast<int>(compressors.size())) return nullptr;
+        auto& c = compressors[static_cast<std::size_t>(level)];
+        if (!c) c.reset(libdeflate_alloc_compressor(level));
+        return c.get();
+    }
+};
+
+ObjectPool<Workspace>& Workspaces()
 {
-    thread_local std::array<std::unique_ptr<libdeflate_compressor, FreeCompressor>, 13> compressors;
-    if (level < 0 || level >= static_cast<int>(compressors.size())) return nullptr;
-    auto& c = compressors[static_cast<std::size_t>(level)];
-    if (!c) c.reset(libdeflate_alloc_compressor(level));
-    return c.get();
+    static ObjectPool<Workspace> pool;
+    return pool;
 }
 
 }  // namespace
@@ -207,7 +220,8 @@ bool PngWriterTakes(const QImage& image)
 std::optional<QByteArray> WritePng(const QImage& image, int level)
 {
     if (!PngWriterTakes(image)) return std::nullopt;
-    libdeflate_compressor* compressor = Compressor(level);
+    const auto space = Workspaces().take();
+    libdeflate_compressor* compressor = space->compressor(level);
     if (!compressor) return std::nullopt;
     const bool alpha = image.hasAlphaChannel();
     // RGB32 and ARGB32 are read as they are; the rest (rarer) converted first.
@@ -219,8 +233,9 @@ std::optional<QByteArray> WritePng(const QImage& image, int level)
     const auto height = static_cast<std::size_t>(rows.height());
     const std::size_t rowBytes = width * bpp;
 
-    // Kept per thread and reused: a fresh buffer per picture costs more than its filtering.
-    thread_local std::vector<uint8_t> filtered, scratch, compressed;
+    std::vector<uint8_t>& filtered = space->filtered;
+    std::vector<uint8_t>& scratch = space->scratch;
+    std::vector<uint8_t>& compressed = space->compressed;
     // Each row: its filter's number, then its filtered bytes.
     filtered.resize(height * (rowBytes + 1));
     // The row and the one above it, then a row per filter that predicts.
@@ -256,7 +271,7 @@ std::optional<QByteArray> WritePng(const QImage& image, int level)
     for (std::size_t at = 0; at < size; at += kLargestChunk)
         PutChunk(png, "IDAT", compressed.data() + at, std::min(kLargestChunk, size - at));
     PutChunk(png, "IEND", nullptr, 0);
-    // A large picture's buffers are not kept: they would stay with the thread.
+    // A large picture's buffers are not kept: they would stay in the pool.
     constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
     if (filtered.capacity() > kKeptBytes) {
         filtered = {};

@@ -1,6 +1,7 @@
 #include "tool/tool.h"
 
 #include <QDir>
+#include <QSysInfo>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -114,6 +115,8 @@ TEST(Kaotool, ConvertsBetweenTheScripts)
 // their order.
 TEST(Kaotool, PathsInRegistryModeComeFromThePrefixHoldingTheKey)
 {
+    if (QSysInfo::kernelType() == u"winnt"_s)
+        GTEST_SKIP() << "on Windows the game folder comes from the system's own registry (scripts/windows-scenarios.sh)";
     kao::platform::testing::FakeHome home;
     ASSERT_TRUE(home.isValid());
     QFile hive(QStringLiteral(KAO_TEST_DATA_DIR) + u"/wine-user.reg"_s);
@@ -154,8 +157,10 @@ TEST(Kaotool, DemoInstallationResolvesAndTakesAWrite)
     const Outcome paths = RunTool({"paths", "--home", home, "--edition", "pk"});
     ASSERT_EQ(paths.status, kExitOk) << paths.err;
     const std::string grp = home + "/game/grp/";
-    EXPECT_NE(paths.out.find("main_m=" + grp + "KAO_M.V13\n"), std::string::npos) << paths.out;
-    EXPECT_NE(paths.out.find("added_m=" + grp + "EDIT_KAO_M.v13\n"), std::string::npos) << paths.out;
+    // kaotool prints paths with forward slashes, on Windows too.
+    const std::string printed = QDir::fromNativeSeparators(QString::fromStdString(grp)).toStdString();
+    EXPECT_NE(paths.out.find("main_m=" + printed + "KAO_M.V13\n"), std::string::npos) << paths.out;
+    EXPECT_NE(paths.out.find("added_m=" + printed + "EDIT_KAO_M.v13\n"), std::string::npos) << paths.out;
     EXPECT_TRUE(paths.out.ends_with("\nprefix=\n")) << "manual paths search no prefix\n" << paths.out;
 
     const Outcome mainList = RunTool({"list", grp + "KAO_M.V13"});

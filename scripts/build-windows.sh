@@ -48,15 +48,22 @@ build_qt() {
     : >"$bld.build.log"
   fi
   # Tablet support is off: it needs the tablet driver's header, which Debian's source leaves out.
-  # Direct2D, OpenGL and the modules the programs never load are off to save build time; with
-  # OpenGL off, its run-time choice (dynamicgl) must be off too, or the windows plugin does not
-  # build.
+  # Direct2D, OpenGL and the modules the programs never load are off to save build time.
+  # Qt 6.4's windows plugin asks for OpenGL's run-time choice (dynamicgl, on by default) in one
+  # function without asking whether OpenGL is there at all; that one test is made to ask both.
+  # (Turning dynamicgl off instead changes a public header, and a resumed build would then
+  # compile most of Gui and Widgets again.)
+  sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$src/src/plugins/platforms/windows/qwindowswindow.cpp"
+  # Likewise its DirectWrite font database (used only on request; GDI's is the default) is
+  # compiled into Gui only with Direct2D, but asked for without it.
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
   kao_cmake_windows -S "$src" -B "$bld" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
-    -DFEATURE_dynamicgl=OFF -DFEATURE_opengl_dynamic=OFF \
     -DFEATURE_printsupport=OFF -DFEATURE_accessibility=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \

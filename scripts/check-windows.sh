@@ -100,7 +100,8 @@ stage_done "rooms below Qt"
 stage "the rooms below the windows, cross-built and tested under Wine"
 mapfile -t tree_args < <(windows_tree_arguments)
 tests_tree="$kao_top/build-windows"
-kao_cmake_windows -S "$kao_top" -B "$tests_tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAO_BUILD_BENCH=OFF \
+# Built as the release is, so that the compiler cache serves the release's rooms from these.
+kao_cmake_windows -S "$kao_top" -B "$tests_tree" -DCMAKE_BUILD_TYPE=Release -DKAO_BUILD_BENCH=OFF \
   -DKAO_WINDOW_TESTS=OFF "${tree_args[@]}" >"$work/tests-configure.log" 2>&1 \
   || { tail -30 "$work/tests-configure.log"; kao_die "configuring the Windows tests failed"; }
 cmake --build "$tests_tree" -j "$kao_jobs" >"$work/tests-build.log" 2>&1 \

@@ -29,7 +29,7 @@ kao_windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev wine64 dpkg-dev cmake ninja-build ccache pkg-config zip unzip
   qt6-base-dev-tools qt6-base-dev qt6-translations-l10n
-  xvfb xdotool imagemagick fonts-wqy-microhei
+  xvfb xdotool imagemagick fonts-wqy-microhei fonts-wine
 )
 
 kao_install_windows_tools() {

@@ -5,9 +5,13 @@
 # of a save and the next command's rollback; a full disk; the code pages; the game folder from
 # the registry; the three window programs' first windows.
 
-# kaotool of the release, its output in $work/out and $work/err; returns its exit status.
+# kaotool of the release, its output in $work/out and $work/err with Windows' line ends (CR LF)
+# read as lines; returns its exit status.
 kt() {
-  timeout 600 "$kao_wine" "$app/kaotool.exe" "$@" >"$work/out" 2>"$work/err" </dev/null
+  local rc=0
+  timeout 600 "$kao_wine" "$app/kaotool.exe" "$@" >"$work/out" 2>"$work/err" </dev/null || rc=$?
+  sed -i 's/\r$//' "$work/out" "$work/err"
+  return "$rc"
 }
 # A path of this system as the Windows programs see it (Wine's Z: drive).
 wp() { kao_winpath "$1"; }
@@ -231,11 +235,18 @@ scenario_registry() {
 }
 
 # Chinese text needs a CJK font in the prefix: Debian's WenQuanYi Micro Hei, linked into the
-# prefix's fonts folder (where Qt's offscreen drawing looks too).
+# prefix's fonts folder (where Qt's offscreen drawing looks too), and standing in for Tahoma, the
+# font Wine draws its captions in and offers as the system's default, so that Wine's captions
+# and the programs' controls show Chinese as a Chinese Windows does. Wine's own Marlett draws the
+# caption buttons: fonts-wine has it, and this Wine does not load its data folder's fonts by itself.
 windows_font() {
   local font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
   [ -f "$font" ] || check_fail "no CJK font at $font (scripts/install-deps.sh installs fonts-wqy-microhei)"
+  [ -f /usr/share/wine/fonts/marlett.ttf ] || check_fail "no Wine fonts in /usr/share/wine/fonts (fonts-wine)"
   ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/wqy-microhei.ttc"
+  ln -sf /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
+  "$kao_wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ /d 'WenQuanYi Micro Hei' /f \
+    </dev/null >/dev/null 2>&1 || check_fail "the CJK font could not stand in for Tahoma"
 }
 
 # A screenshot that shows something: more than a handful of colours.
@@ -261,6 +272,39 @@ scenario_first_windows_offscreen() {
     --show editor >"$work/out" 2>"$work/err" </dev/null || check_fail "kaoeditpk.exe --show editor exited $?"
   check_shot "$work/windows-editor.png" "the editor offscreen"
   stage_done "first windows offscreen"
+}
+
+# As a user edits a portrait, on the Wine desktop of display $1: CG 5 picked on the page and
+# opened, a picture imported through the system's file dialog and cut in the cutting window, the
+# portrait saved and the save confirmed. The places clicked are those where the windows open on
+# a 1560x960 desktop; what is checked is the library itself.
+desktop_edit_flow() {  # DISPLAY
+  local d=$1 tries=0
+  grid_of "$home/game/grp/KAO_M.V13" 5 "$work/flow-before.grid"
+  convert -size 600x600 'xc:rgb(200,60,60)' -fill 'rgb(240,200,160)' -draw 'ellipse 300,260 100,120 0,360' \
+    "BMP3:$work/flow.bmp"
+  at() { DISPLAY="$d" xdotool mousemove "$1" "$2" click 1; sleep "$3"; }
+  at 951 160 2                  # CG 5 on the page
+  at 1071 831 10                # 编辑头像
+  at 592 601 8                  # 浏览现有图片: the file dialog, its name box focused
+  DISPLAY="$d" xdotool type --delay 20 "$(wp "$work/flow.bmp")"
+  DISPLAY="$d" xdotool key Return
+  sleep 10                      # the cutting window, its frames proposed
+  at 1110 720 4                 # 截取图片
+  at 1110 791 6                 # 确定: the editor's three slots filled
+  DISPLAY="$d" import -window root "$work/windows-desktop-editor.png"
+  check_shot "$work/windows-desktop-editor.png" "the editor with an imported picture"
+  at 904 601 6                  # 保存到选择CG库, then 是 to its question
+  DISPLAY="$d" xdotool key Return
+  until grid_of "$home/game/grp/KAO_M.V13" 5 "$work/flow-after.grid" && ! cmp -s "$work/flow-before.grid" "$work/flow-after.grid"; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 30 ] && { DISPLAY="$d" import -window root "$work/flow-failed.png"; check_fail "the editor on the Wine desktop did not save CG 5 (screen: $work/flow-failed.png)"; }
+    sleep 2
+  done
+  sleep 2
+  DISPLAY="$d" import -window root "$work/windows-desktop-saved.png"
+  check_shot "$work/windows-desktop-saved.png" "the editor after its save"
+  DISPLAY="$d" xdotool key Return   # 写入完成
 }
 
 # The editor on a Wine desktop in a virtual X screen of its own, as a user sees it.
@@ -290,6 +334,7 @@ scenario_first_windows_desktop() {
     shot="$work/windows-desktop-$p.png"
     DISPLAY=":$display" import -window root "$shot"
     check_shot "$shot" "$p.exe on the Wine desktop"
+    [ "$p" = kaoeditpk ] && desktop_edit_flow ":$display"
     "$kao_wine" wineboot -e </dev/null >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true

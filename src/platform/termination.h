@@ -10,7 +10,9 @@
 namespace kao::platform {
 
 // The handler runs on the thread of `context` at each such request, as long as `context` lives.
-// On systems without these signals it never runs.
+// On Windows it never runs: a window program there has no such signals; a logoff reaches it as
+// the session manager's commit request (QGuiApplication::commitDataRequest) and a polite end
+// (taskkill without /F) as a close of its windows, both of which the program handles already.
 void OnTerminationRequest(QObject* context, std::function<void()> handler);
 
 }  // namespace kao::platform

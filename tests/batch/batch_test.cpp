@@ -14,11 +14,6 @@
 
 #include <mutex>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "batch/artwork_names.h"
 #include "batch/batch_rows.h"
 #include "batch/batch_session.h"
@@ -34,6 +29,7 @@
 #include "pack/pack_file.h"
 #include "pack/pack_make.h"
 #include "picture/picture_io.h"
+#include "size_limited_run.h"
 
 using namespace Qt::StringLiterals;
 
@@ -329,17 +325,9 @@ TEST(BatchWrite, AFullDiskLeavesTheSetAsItWas)
     const std::vector<library::PortraitWrite> writes = f.session.writes();
     ASSERT_EQ(writes.size(), 2u);
     for (const long long limit : {100'000LL, 300'000LL}) {
-        const pid_t child = ::fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit fsize{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-            ::setrlimit(RLIMIT_FSIZE, &fsize);
-            ::_exit(ApplyBatch(f.set, writes, {}) ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "limit " << limit << ": the write failed";
+        const std::optional<int> status = kao::testing::RunWithFileSizeLimit(limit, [&] { return bool(ApplyBatch(f.set, writes, {})); });
+        if (!status) GTEST_SKIP() << "this system cannot limit a child's file sizes";
+        EXPECT_EQ(*status, 1) << "limit " << limit << ": the write failed";
         ASSERT_TRUE(library::RollBackInterruptedSaves(f.set, {}));
         for (int k = 0; k < 3; ++k) EXPECT_EQ(f.bytes(k), before[k]) << "limit " << limit << ", size " << k;
         EXPECT_TRUE(library::KeptOriginals(f.set).empty()) << "limit " << limit;

@@ -1,12 +1,13 @@
 #include "config/settings_file.h"
 #include "config/settings_file_name.h"
+#include "platform/ansi_text.h"
 #include "byte_files.h"
 #include "testing_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QStringEncoder>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -18,11 +19,7 @@ using kao::testing::WriteBytes;
 
 namespace {
 
-QByteArray Gbk(const QString& text)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
-}
+QByteArray Gbk(const QString& text) { return kao::platform::EncodeAnsiText(text); }
 
 struct ReadCase {
     const char* name;
@@ -146,6 +143,11 @@ TEST(SettingsFileNameTest, FindsAnyLetterCasePreferringSetIni)
     EXPECT_EQ(SettingsFilePath(folder), folder + u"/Set.ini"_s) << "none yet: the name to write";
 
     ASSERT_TRUE(WriteBytes(folder + u"/SET.INI"_s, "[V]"));
+    // Where names ignore letter case (Windows) every spelling is that one file.
+    if (QFileInfo::exists(folder + u"/set.ini"_s)) {
+        EXPECT_TRUE(QFileInfo::exists(SettingsFilePath(folder)));
+        return;
+    }
     EXPECT_EQ(SettingsFilePath(folder), folder + u"/SET.INI"_s) << "the tool's own spelling is found";
 
     ASSERT_TRUE(WriteBytes(folder + u"/Set.ini"_s, "[V]"));

@@ -71,7 +71,10 @@ TEST(FileBatch, WhatIsNotCommittedLeavesNothingAndAFileThatAppearedMeanwhileIsKe
     const Status committed = batch.commit();
     ASSERT_FALSE(committed);
     EXPECT_EQ(committed.error().tag, "file-exists");
-    EXPECT_NE(committed.error().message.find(dir.path("b")), std::string::npos) << committed.error().message;
+    // The message ends with the file's path (its separators as the batch joined them).
+    const std::string& message = committed.error().message;
+    const std::string named = message.substr(message.rfind("：") + std::string("：").size());
+    EXPECT_EQ(fs::path(named).lexically_normal(), fs::path(dir.path("b")).lexically_normal()) << message;
     EXPECT_EQ(ReadBytes(dir.path("b")), std::vector<uint8_t>({'t', 'h', 'e', 'i', 'r', 's'}));
     for (const std::string& name : Names(dir.root()))
         EXPECT_TRUE(name == "a" || name == "b") << name << ": nothing after the failure, no temporary";

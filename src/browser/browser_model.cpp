@@ -51,28 +51,39 @@ void BrowserModel::setScript(text::Script script)
         if (cell.cg) cell.label = label(*cell.cg);
 }
 
-Result<library::SetAccess> BrowserModel::lockForFill(std::chrono::milliseconds wait) const
+std::optional<library::SetPaths> BrowserModel::markedFiles() const
 {
-    if (!marksShown_) return portraits::LockForReading({path(PortraitSize::M)}, wait);
-    return portraits::LockForReading({path(PortraitSize::L), path(PortraitSize::M), path(PortraitSize::S)}, wait);
+    if (!marksShown_) return std::nullopt;
+    return config::LibrarySetPaths(paths_, currentSet());
+}
+
+Result<library::SetAccess> BrowserModel::lockForFill(const std::optional<library::SetPaths>& files,
+                                                     std::chrono::milliseconds wait) const
+{
+    if (!files) return portraits::LockForReading({path(PortraitSize::M)}, wait);
+    library::AccessOptions options;
+    options.wait = wait;
+    return library::LockForReading({files->begin(), files->end()}, options);
 }
 
 void BrowserModel::fill(int page)
 {
-    const auto lock = lockForFill();
-    fillLocked(page, lock.ok());
+    const auto files = markedFiles();
+    const auto lock = lockForFill(files);
+    fillLocked(page, lock.ok(), files);
 }
 
 bool BrowserModel::refreshPage()
 {
     // No wait: the window tries again rather than stand still while another program writes.
-    const auto lock = lockForFill(std::chrono::milliseconds(0));
+    const auto files = markedFiles();
+    const auto lock = lockForFill(files, std::chrono::milliseconds(0));
     if (!lock) return false;
-    fillLocked(currentPage_, true);
+    fillLocked(currentPage_, true, files);
     return true;
 }
 
-void BrowserModel::fillLocked(int page, bool locked)
+void BrowserModel::fillLocked(int page, bool locked, const std::optional<library::SetPaths>& files)
 {
     if (locked) reader_.open(path(PortraitSize::M));
     else reader_.close();  // a set that is being written or half-written shows empty cells
@@ -82,7 +93,7 @@ void BrowserModel::fillLocked(int page, bool locked)
     std::vector<int> pageCgs;
     for (int j = 0; j < game::kCellCount; ++j)
         if (const auto cg = game::CellCg(row, page, j); cg && reader_.has(*cg)) pageCgs.push_back(*cg);
-    const std::vector<int> changed = changedCgs(pageCgs);
+    const std::vector<int> changed = changedCgs(files, pageCgs);
     for (int j = 0; j < game::kCellCount; ++j) {
         GridCell& cell = cells_[j];
         cell = GridCell{};
@@ -104,26 +115,26 @@ void BrowserModel::readCell(GridCell& cell, const std::vector<int>& changed)
     cell.marks.changed = std::binary_search(changed.begin(), changed.end(), *cell.cg);
 }
 
-std::vector<int> BrowserModel::changedCgs(const std::vector<int>& cgs)
+std::vector<int> BrowserModel::changedCgs(const std::optional<library::SetPaths>& files, const std::vector<int>& cgs)
 {
-    if (!marksShown_) return {};
-    const library::SetPaths files = config::LibrarySetPaths(paths_, currentSet());
+    if (!files) return {};
     // The store's listing is kept while its folders are unchanged; only kept ones are compared.
-    const std::vector<int>& kept = keptOriginals_.kept(files);
+    const std::vector<int>& kept = keptOriginals_.kept(*files);
     std::vector<int> candidates;
     for (int cg : cgs)
         if (std::binary_search(kept.begin(), kept.end(), cg)) candidates.push_back(cg);
-    return keptStates_.changed(files, std::move(candidates));
+    return keptStates_.changed(*files, std::move(candidates));
 }
 
 void BrowserModel::redrawCell(int cell)
 {
-    const auto lock = lockForFill();
+    const auto files = markedFiles();
+    const auto lock = lockForFill(files);
     if (lock) reader_.open(path(PortraitSize::M));
     else reader_.close();
     if (cell < 0 || cell >= game::kCellCount || !cells_[cell].cg) return;
     cells_[cell].marks = {};
-    readCell(cells_[cell], changedCgs({*cells_[cell].cg}));
+    readCell(cells_[cell], changedCgs(files, {*cells_[cell].cg}));
 }
 
 int BrowserModel::pageCount() const { return game::PageCount(*game::CategoryAt(edition_, currentCategory_)); }

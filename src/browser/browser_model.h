@@ -129,16 +129,20 @@ public:
 private:
     void fill(int page);
     // The fill under a lock on the set's files (none: empty cells).
-    void fillLocked(int page, bool locked);
+    void fillLocked(int page, bool locked, const std::optional<library::SetPaths>& files);
+    // With the marks shown, the set's files as found on disk, resolved once for a fill's lock and
+    // its marks; none without them.
+    std::optional<library::SetPaths> markedFiles() const;
     // The lock a fill or a cell's redraw reads under: the M file, and with the marks the L and S
     // files that tell whether a portrait is changed.
-    Result<library::SetAccess> lockForFill(std::chrono::milliseconds wait = library::DefaultLockWait()) const;
+    Result<library::SetAccess> lockForFill(const std::optional<library::SetPaths>& files,
+                                           std::chrono::milliseconds wait = library::DefaultLockWait()) const;
     // Reads a cell's picture from the open M file, with its marks against the CGs that differ
     // from their kept originals (ascending).
     void readCell(GridCell& cell, const std::vector<int>& changed);
     // Of the given CGs of the current set, those that differ from their kept originals; none
     // while marks are off.
-    std::vector<int> changedCgs(const std::vector<int>& cgs);
+    std::vector<int> changedCgs(const std::optional<library::SetPaths>& files, const std::vector<int>& cgs);
     // The name rule's label of a CG of the current category, in the current script.
     QString label(int cg) const;
     QString path(PortraitSize size) const { return paths_.library(currentSet(), size); }

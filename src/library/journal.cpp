@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "library/file.h"
 #include "library/flush_group.h"
@@ -36,27 +37,40 @@ std::string SetJournalPath(const SetPaths& paths)
     return FolderOf(paths[0]) + "/" + kPrefix + NameOf(paths[0]) + "+" + NameOf(paths[1]) + "+" + NameOf(paths[2]) + kSuffix;
 }
 
-std::vector<std::string> JournalsNaming(const std::string& file)
+std::vector<std::string> JournalsNaming(const std::vector<std::string>& files)
 {
+    // Each folder is listed once, however many of the files lie in it: a set's three files
+    // usually share one, and a page of the browser asks for them all.
     std::vector<std::string> found;
-    const std::string folder = FolderOf(file);
-    const std::string name = NameOf(file);
-    for (const std::string& entry : os::FolderNames(folder)) {
-        if (entry.rfind(kPrefix, 0) != 0 || !EndsWith(entry, kSuffix)) continue;
-        const std::string names = entry.substr(sizeof kPrefix - 1, entry.size() - (sizeof kPrefix - 1) - (sizeof kSuffix - 1));
-        std::size_t start = 0;
-        while (start <= names.size()) {
-            const std::size_t plus = std::min(names.find('+', start), names.size());
-            if (names.compare(start, plus - start, name) == 0 && plus - start == name.size()) {
-                found.push_back(folder + "/" + entry);
-                break;
+    std::vector<std::string> listed;
+    for (const std::string& file : files) {
+        const std::string folder = FolderOf(file);
+        if (std::find(listed.begin(), listed.end(), folder) != listed.end()) continue;
+        listed.push_back(folder);
+        std::vector<std::string> names;
+        for (const std::string& other : files)
+            if (FolderOf(other) == folder) names.push_back(NameOf(other));
+        for (const std::string& entry : os::FolderNames(folder)) {
+            if (entry.rfind(kPrefix, 0) != 0 || !EndsWith(entry, kSuffix)) continue;
+            const std::string named = entry.substr(sizeof kPrefix - 1, entry.size() - (sizeof kPrefix - 1) - (sizeof kSuffix - 1));
+            std::size_t start = 0;
+            while (start <= named.size()) {
+                const std::size_t plus = std::min(named.find('+', start), named.size());
+                const std::string_view one(named.data() + start, plus - start);
+                if (std::find(names.begin(), names.end(), one) != names.end()) {
+                    found.push_back(folder + "/" + entry);
+                    break;
+                }
+                start = plus + 1;
             }
-            start = plus + 1;
         }
     }
     std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }
+
+std::vector<std::string> JournalsNaming(const std::string& file) { return JournalsNaming(std::vector<std::string>{file}); }
 
 namespace {
 

@@ -47,6 +47,8 @@ struct JournalOptions {
 std::string SetJournalPath(const SetPaths& paths);
 // The set journals in the folder of file whose name lists the file's name.
 std::vector<std::string> JournalsNaming(const std::string& file);
+// Those naming any of files, each once, ascending.
+std::vector<std::string> JournalsNaming(const std::vector<std::string>& files);
 
 // Written whole under a temporary name of this writer's own, then renamed into place.
 Status WriteJournal(const std::string& journalPath, const std::vector<JournalRecord>& records,

@@ -83,9 +83,8 @@ Result<SetAccess> LockSetForWriting(const SetPaths& paths, const AccessOptions& 
 
     // The set's own journal, and any other that names one of its files.
     std::vector<std::string> journals{SetJournalPath(paths)};
-    for (const std::string& file : paths)
-        for (std::string& j : JournalsNaming(file))
-            if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(std::move(j));
+    for (std::string& j : JournalsNaming(std::vector<std::string>(paths.begin(), paths.end())))
+        if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(std::move(j));
     for (const std::string& journal : journals) {
         auto rolled = RollBackJournal(journal, access.locks);
         if (!rolled) return rolled.error();
@@ -117,10 +116,7 @@ Result<SetAccess> LockForReading(const std::vector<std::string>& files, const Ac
         if (!locks) return locks.error();
         // Under a shared lock no writer of these files is at work: a journal of theirs is a
         // leftover of an interrupted save.
-        std::vector<std::string> journals;
-        for (const std::string& file : files)
-            for (std::string& j : JournalsNaming(file))
-                if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(std::move(j));
+        const std::vector<std::string> journals = JournalsNaming(files);
         if (journals.empty()) {
             access.locks = std::move(*locks);
             return access;

@@ -1,5 +1,7 @@
 #include "picture/artwork.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -20,13 +22,29 @@ QFont UiFont(int pixelSize, bool bold)
     return font;
 }
 
-// A dark ink-wash field with faint mountain ridges, the mood of the game's own screens.
-void PaintLandscape(QPainter& p, const QRect& r, QColor sky, QColor ground)
+// A dark ink-wash field with faint mountain ridges, the mood of the game's own screens, over the
+// whole of image (RGB32). The sky's gradient runs straight down, so each row is one colour: it is
+// drawn down a single column and each row filled with that column's pixel, the pixels a gradient
+// fill of the whole picture gives at a fraction of its cost (a fill of the browser's background
+// once took as long as the rest of its drawing).
+void PaintLandscape(QImage& image, QColor sky, QColor ground, bool antialiased)
 {
+    const QRect r = image.rect();
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, sky);
     g.setColorAt(1, ground);
-    p.fillRect(r, g);
+    QImage column(1, r.height(), QImage::Format_RGB32);
+    {
+        QPainter c(&column);
+        c.setRenderHint(QPainter::Antialiasing, antialiased);
+        c.fillRect(column.rect(), g);
+    }
+    for (int y = 0; y < r.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(row, row + r.width(), reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
     p.setPen(Qt::NoPen);
     for (int layer = 0; layer < 3; ++layer) {
         QPainterPath ridge;
@@ -57,10 +75,10 @@ QFont ChineseFont(const QString& family, qreal pointSize, bool bold)
 QImage SplashPicture(Edition edition)
 {
     QImage image(542, 234, QImage::Format_RGB32);
+    const bool pk = edition == Edition::Expansion;
+    PaintLandscape(image, pk ? QColor(120, 30, 30) : QColor(30, 60, 110), QColor(15, 15, 20), true);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool pk = edition == Edition::Expansion;
-    PaintLandscape(p, image.rect(), pk ? QColor(120, 30, 30) : QColor(30, 60, 110), QColor(15, 15, 20));
     p.setPen(QColor(250, 225, 150));
     p.setFont(UiFont(40, true));
     p.drawText(QRect(0, 40, 542, 70), Qt::AlignCenter, pk ? u"头像编辑器 PK"_s : u"头像编辑器"_s);
@@ -76,17 +94,15 @@ QImage SplashPicture(Edition edition)
 QImage BrowserBackground()
 {
     QImage image(1000, 760, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    PaintLandscape(p, image.rect(), QColor(44, 52, 70), QColor(18, 20, 26));
+    PaintLandscape(image, QColor(44, 52, 70), QColor(18, 20, 26), true);
     return image;
 }
 
 QImage PreviewBackground()
 {
     QImage image(422, 254, QImage::Format_RGB32);
+    PaintLandscape(image, QColor(60, 50, 40), QColor(20, 16, 12), false);
     QPainter p(&image);
-    PaintLandscape(p, image.rect(), QColor(60, 50, 40), QColor(20, 16, 12));
     p.setPen(QColor(200, 170, 110));
     p.drawRect(image.rect().adjusted(0, 0, -1, -1));
     return image;

@@ -90,35 +90,89 @@ batch_pictures() {
   expect_ok export-set --home "$(wp "$home")" --set added "$(wp "$work/batch")"
 }
 
-# Waits until a save's journal is beside the set: the writer holds the lock and writes.
-wait_for_journal() {  # PID
-  local tries=0
-  until compgen -G "$home/game/grp/kaoedit-*.journal" >/dev/null; do
-    kill -0 "$1" 2>/dev/null || return 1
-    tries=$((tries + 1))
-    [ "$tries" -gt 6000 ] && return 1
-    sleep 0.01
+# Stops writer PID (SIGSTOP) the moment its save's journal is beside the set in FOLDER, and makes
+# sure the journal is still there once it is stopped: the writer then holds the lock, its save half
+# done. Watched from a tight loop: with one flush per phase the journal lives a few milliseconds.
+stop_at_journal() {  # PID FOLDER
+  python3 - "$1" "$2" <<'PY'
+import os, signal, sys, time
+
+pid, folder = int(sys.argv[1]), sys.argv[2]
+
+def journal():
+    try:
+        return any(n.startswith("kaoedit-") and n.endswith(".journal") for n in os.listdir(folder))
+    except FileNotFoundError:
+        return False
+
+def running():
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except FileNotFoundError:
+        return False
+
+deadline = time.monotonic() + 600
+while time.monotonic() < deadline and running():
+    if journal():
+        os.kill(pid, signal.SIGSTOP)
+        if journal():
+            sys.exit(0)
+        os.kill(pid, signal.SIGCONT)  # it had finished meanwhile
+        sys.exit(2)
+sys.exit(1)
+PY
+}
+
+# A copy of the demo installation in FOLDER (seen by the programs as WINDOWS-FOLDER, by default
+# its Z: path) whose Set.ini names the copy's own folders: the demo's names its own, so a plain
+# copy would write into the demo.
+copy_home() {  # FOLDER [WINDOWS-FOLDER]
+  local seen=${2:-$(wp "$1")}
+  [ -d "$1" ] && [ -z "$(ls -A "$1")" ] || { rm -rf "$1"; mkdir -p "$1"; }
+  cp -a "$home/." "$1/"
+  python3 - "$1/Set.ini" "$(wp "$home")" "$seen" <<'PY'
+import sys
+path, old, new = sys.argv[1], sys.argv[2].encode(), sys.argv[3].rstrip("\\").encode()
+data = open(path, "rb").read()
+for a, b in ((old, new), (old.replace(b"\\", b"/"), new.replace(b"\\", b"/"))):
+    data = data.replace(a, b)
+open(path, "wb").write(data)
+PY
+  grep -qF "$(wp "$home")" "$1/Set.ini" && check_fail "the copy's Set.ini still names the demo"
+  return 0
+}
+
+# The pictures of the added set, written into copy FOLDER of the demo by a writer whose process
+# id is left in $writer_pid, stopped half-way through its save; tried again while the save
+# slips through between two looks.
+start_stopped_writer() {  # FOLDER OUTPUT-STEM
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    copy_home "$1"
+    "$kao_wine" "$app/kaotool.exe" import-set --home "$(wp "$1")" --set main "$(wp "$work/batch")" \
+      >"$2.out" 2>"$2.err" </dev/null &
+    writer_pid=$!
+    if stop_at_journal "$writer_pid" "$1/game/grp"; then return 0; fi
+    wait "$writer_pid" 2>/dev/null || true
   done
+  check_fail "no writer could be caught in the middle of its save in five tries"
 }
 
 scenario_two_writers() {
   stage "two kaotool writers at once"
   batch_pictures
-  cp -a "$home" "$work/writers"
   local h="$work/writers" pid rc
-  "$kao_wine" "$app/kaotool.exe" import-set --home "$(wp "$h")" --set main "$(wp "$work/batch")" \
-    >"$work/a.out" 2>"$work/a.err" </dev/null &
-  pid=$!
-  home_saved=$home home=$h
-  wait_for_journal "$pid" || { home=$home_saved; check_fail "the first writer never began its save"; }
-  home=$home_saved
+  start_stopped_writer "$h" "$work/a"
+  pid=$writer_pid
   # The second writer finds the set locked: told not to wait, it says so and writes nothing...
   if KAO_LOCK_WAIT_MS=0 kt write --home "$(wp "$h")" --set main --cg 300 "$(wp "$work/red/L.bmp")" \
        "$(wp "$work/red/M.bmp")" "$(wp "$work/red/S.bmp")"; then
     check_fail "a second writer wrote while the first held the set"
   fi
   grep -q '另一个程序正在读取或写入头像库' "$work/err" || check_fail "the second writer did not say the set is busy"
-  # ... and given time, it waits for the first and then writes.
+  # ... and given time, it waits for the first (let go on again) and then writes.
+  kill -CONT "$pid"
   KAO_LOCK_WAIT_MS=600000 kt write --home "$(wp "$h")" --set main --cg 300 "$(wp "$work/red/L.bmp")" \
     "$(wp "$work/red/M.bmp")" "$(wp "$work/red/S.bmp")" || check_fail "the waiting writer failed"
   rc=0
@@ -135,17 +189,11 @@ scenario_two_writers() {
 scenario_killed_writer() {
   stage "a writer killed in the middle of its save, rolled back by the next command"
   batch_pictures
-  cp -a "$home" "$work/killed"
   local h="$work/killed" pid f
   mkdir -p "$work/killed-before"
-  cp "$h"/game/grp/*.V13 "$h"/game/grp/*.v13 "$work/killed-before/"
-  "$kao_wine" "$app/kaotool.exe" import-set --home "$(wp "$h")" --set main "$(wp "$work/batch")" \
-    >"$work/k.out" 2>"$work/k.err" </dev/null &
-  pid=$!
-  home_saved=$home home=$h
-  wait_for_journal "$pid" || { home=$home_saved; check_fail "the writer never began its save"; }
-  home=$home_saved
-  sleep 0.3
+  cp "$home"/game/grp/*.V13 "$home"/game/grp/*.v13 "$work/killed-before/"
+  start_stopped_writer "$h" "$work/k"
+  pid=$writer_pid
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null || true
   compgen -G "$h/game/grp/kaoedit-*.journal" >/dev/null || check_fail "the killed writer left no journal to roll back"
@@ -166,7 +214,7 @@ scenario_full_disk() {
     kao_log "SKIPPED the full disk: mounting a small file system needs root"
     return 0
   fi
-  cp -a "$home/." "$disk/"
+  copy_home "$disk" 'K:\'
   ln -sfn "$disk" "$drive"
   # Left: less room than a portrait's journal and originals take.
   free=$(df --output=avail -B1 "$disk" | tail -1)

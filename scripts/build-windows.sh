@@ -49,8 +49,8 @@ build_qt() {
   fi
   # Tablet support is off: it needs the tablet driver's header, which Debian's source leaves out.
   # Direct2D, OpenGL and the modules the programs never load are off to save build time.
-  # Qt 6.4's windows plugin asks for OpenGL's run-time choice (dynamicgl, on by default) in one
-  # function without asking whether OpenGL is there at all; that one test is made to ask both.
+  # Qt 6.4's windows plugin asks for OpenGL's run-time choice (dynamicgl, on by default) in two
+  # places without asking whether OpenGL is there at all; those tests are made to ask both.
   # (Turning dynamicgl off instead changes a public header, and a resumed build would then
   # compile most of Gui and Widgets again.)
   sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
@@ -59,6 +59,9 @@ build_qt() {
   # compiled into Gui only with Direct2D, but asked for without it.
   sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
     "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+  grep -q 'QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)' "$src/src/plugins/platforms/windows/qwindowswindow.cpp" \
+    && grep -q 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' "$src/src/plugins/platforms/windows/qwindowsintegration.cpp" \
+    || kao_die "Qt's windows plugin is not as this script expects: its OpenGL and DirectWrite tests were not adjusted"
   kao_cmake_windows -S "$src" -B "$bld" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

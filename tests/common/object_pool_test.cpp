@@ -16,15 +16,19 @@ namespace {
 TEST(ObjectPool, LendsOneObjectToOneBorrowerAndKeepsWhatComesBack)
 {
     std::atomic<int> made{0};
-    ObjectPool<std::vector<int>> pool([&] {
+    struct Thing {
+        std::vector<int> held;
+        std::atomic<int> borrowers{0};
+    };
+    ObjectPool<Thing> pool([&] {
         ++made;
-        return std::make_unique<std::vector<int>>();
+        return std::make_unique<Thing>();
     });
     {
         auto a = pool.take();
         auto b = pool.take();
         EXPECT_NE(&*a, &*b) << "two borrowers at once, two objects";
-        a->push_back(7);
+        a->held.push_back(7);
     }
     EXPECT_EQ(made, 2);
     auto again = pool.take();
@@ -37,9 +41,10 @@ TEST(ObjectPool, LendsOneObjectToOneBorrowerAndKeepsWhatComesBack)
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
                 auto lease = pool.take();
-                lease->push_back(i);
-                if (lease->back() != i) ++sharing;
-                lease->pop_back();
+                if (lease->borrowers.fetch_add(1) != 0) ++sharing;
+                lease->held.push_back(i);
+                lease->held.pop_back();
+                lease->borrowers.fetch_sub(1);
             }
         });
     for (std::thread& t : threads) t.join();
